@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every system package and npm package the build, the program and the tests need.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  # native build
+  cmake ninja-build g++ pkg-config
+  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  libbrotli-dev libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libspdlog-dev libfmt-dev
+  # running the window headless and under X
+  xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
+  # browser tests and fixtures
+  chromium imagemagick libimage-exiftool-perl libheif-examples webp
+)
+
+need=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund
+fi

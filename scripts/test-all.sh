@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything, builds the page and the native program, runs every test runner
+# and prints one closing line summed over them.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+OUT="$ROOT/build/test-results"
+
+bash scripts/install-deps.sh || { echo "dependency install failed"; echo "0 passed, 1 failed"; exit 1; }
+mkdir -p "$OUT"
+rm -f "$OUT"/*.json "$OUT"/*.xml
+
+status=0
+npm run build || status=1
+bash scripts/build-native.sh || status=1
+
+# Page tests (unit, dom, browser, e2e) in one vitest run.
+npx vitest run --reporter=default --reporter=json --outputFile.json="$OUT/vitest.json" || status=1
+
+# Native tests.
+if [ -d build/native ]; then
+  (cd build/native && ctest --output-on-failure --output-junit "$OUT/ctest.xml" -j "$(nproc)") || status=1
+fi
+
+node scripts/summarize-tests.mjs "$OUT" || status=1
+exit $status
