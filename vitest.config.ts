@@ -1,6 +1,23 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+// Browser-test command: every tag Debian's exiftool reads from bytes handed over by the page,
+// grouped by family ("EXIF:Orientation" ...).
+function exifTags(_context: unknown, base64: string): Record<string, unknown> {
+  const dir = mkdtempSync(join(tmpdir(), 'zentrova-exif-'));
+  try {
+    const file = join(dir, 'picture');
+    writeFileSync(file, Buffer.from(base64, 'base64'));
+    return JSON.parse(execFileSync('exiftool', ['-j', '-n', '-G', '-a', file], { encoding: 'utf8' }))[0];
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 const chromium = playwright({
   launchOptions: {
@@ -41,7 +58,7 @@ export default defineConfig({
           name: 'browser',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.browser.test.{ts,tsx}'],
           testTimeout: 30000,
-          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }] },
+          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags } },
         },
       },
       {

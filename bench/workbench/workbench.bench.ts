@@ -1,0 +1,94 @@
+// The user's path through the built workbench against the engine's own runBatch on the same photos and options.
+import { copyFile, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { test } from 'vitest';
+import { DEFAULT_OPTIONS } from '../../workbench/options';
+import { buildPage, launchChromium, openWorkbench, serveFolders } from '../../e2e/workbench-harness';
+
+const WALLPAPERS = '/usr/share/wallpapers';
+const PHOTO_COUNT = 24;
+const ROUNDS = 3;
+const OUT = process.env.WB_BENCH_OUT ?? join(tmpdir(), 'workbench-bench.txt');
+
+async function photos(dir: string): Promise<string[]> {
+  const found: string[] = [];
+  for (const name of (await readdir(WALLPAPERS)).sort()) {
+    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
+    if (existsSync(path)) found.push(path);
+  }
+  if (found.length === 0) throw new Error('no wallpapers: install plasma-workspace-wallpapers');
+  // Fewer wallpapers than photos wanted: repeat them under distinct names.
+  const copies: string[] = [];
+  for (let i = 0; i < PHOTO_COUNT; i++) {
+    const target = join(dir, `photo-${String(i).padStart(2, '0')}.jpg`);
+    await copyFile(found[i % found.length], target);
+    copies.push(target);
+  }
+  return copies;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+test('workbench run time against the engine alone', { timeout: 900000 }, async () => {
+  const photoDir = await mkdtemp(join(tmpdir(), 'wb-photos-'));
+  const pageDir = await buildPage();
+  const engineDir = await buildPage(fileURLToPath(new URL('./engine-page', import.meta.url)));
+  const files = await photos(photoDir);
+  const workbench = await serveFolders(pageDir);
+  const engine = await serveFolders(engineDir, { '/photos/': photoDir });
+  const browser = await launchChromium();
+  const options = { ...DEFAULT_OPTIONS, output: { ...DEFAULT_OPTIONS.output, resize: { mode: 'longest', value: 1920 } } };
+  const uiTimes: number[] = [];
+  const engineTimes: number[] = [];
+  try {
+    for (let round = 0; round < ROUNDS; round++) {
+      const { context, page } = await openWorkbench(browser, workbench.url);
+      await page.setInputFiles('.dropzone input[type="file"]', files);
+      await page.selectOption('#resize', 'l1920');
+      // Thumbnails settle first, as they would before a user reaches for the run key.
+      await page.waitForFunction(() => [...document.querySelectorAll('img.file-thumb')].every((img) => (img as HTMLImageElement).complete));
+      const done = page.evaluate(
+        () =>
+          new Promise<number>((resolve) => {
+            let start = 0;
+            window.addEventListener('keydown', () => (start = performance.now()), { capture: true, once: true });
+            const observer = new MutationObserver(() => {
+              if (start && document.querySelector('[data-pane="rail"] .results-head')) {
+                observer.disconnect();
+                resolve(performance.now() - start);
+              }
+            });
+            observer.observe(document.body, { childList: true, subtree: true });
+          }),
+      );
+      await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      await page.keyboard.press('Control+Enter');
+      uiTimes.push(await done);
+      await context.close();
+
+      const ref = await browser.newPage();
+      await ref.goto(engine.url);
+      await ref.waitForFunction(() => document.title === 'ready');
+      const urls = files.map((f) => `/photos/${f.slice(f.lastIndexOf('/') + 1)}`);
+      engineTimes.push(await ref.evaluate(({ urls, options }) => (window as any).timeRunBatch(urls, urls.map(() => options)), { urls, options }));
+      await ref.close();
+    }
+  } finally {
+    await browser.close();
+    await workbench.close();
+    await engine.close();
+    for (const dir of [photoDir, pageDir, engineDir]) await rm(dir, { recursive: true, force: true });
+  }
+  const ui = median(uiTimes);
+  const ref = median(engineTimes);
+  const lines = [
+    `photos: ${PHOTO_COUNT} x 2560x1600 JPEG -> WebP q0.85, long edge 1920; median of ${ROUNDS} rounds`,
+    `workbench, run key to last result: ${ui.toFixed(0)} ms (rounds: ${uiTimes.map((t) => t.toFixed(0)).join(', ')})`,
+    `engine runBatch alone: ${ref.toFixed(0)} ms (rounds: ${engineTimes.map((t) => t.toFixed(0)).join(', ')})`,
+    `ratio workbench/engine: ${(ui / ref).toFixed(3)} (goal <= 1.1)`,
+  ];
+  await writeFile(OUT, lines.join('\n') + '\n');
+});

@@ -1,0 +1,26 @@
+import { translateText } from '../kit';
+import { IMPORT_EXTENSIONS, lowerExtension, mimeForName } from './file-types';
+import { joinPath, pickFolder, readDir, readFile } from './native-services';
+
+/** Every image below a folder the user picks; empty when the picker is cancelled. */
+export async function importFolder(): Promise<File[]> {
+  const path = await pickFolder(translateText('native.chooseFolderTitle'));
+  if (path === null) return [];
+  const files: File[] = [];
+  await collectImages(path, files);
+  return files;
+}
+
+/** Depth first in listing order, one service call at a time. */
+export async function collectImages(folder: string, list: File[]): Promise<void> {
+  const entries = await readDir(folder);
+  for (const entry of entries) {
+    const path = await joinPath(folder, entry.name);
+    if (entry.isDirectory) {
+      await collectImages(path, list);
+    } else if (IMPORT_EXTENSIONS.has(lowerExtension(entry.name))) {
+      const bytes = await readFile(path);
+      list.push(new File([bytes as BlobPart], entry.name, { type: mimeForName(entry.name) }));
+    }
+  }
+}

@@ -1,0 +1,4 @@
+export { isDesktop } from './detect';
+export { IMPORT_EXTENSIONS, lowerExtension, mimeForName } from './file-types';
+export { collectImages, importFolder } from './folder-import';
+export { saveAllToFolder } from './save-all';

@@ -1,0 +1,62 @@
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import type { Browser, Page } from 'playwright';
+import { buildAndServe, launchChromium, openWorkbench, pressRunKey, waitForReport, type ServedPage } from './workbench-harness';
+
+let served: ServedPage;
+let browser: Browser;
+
+beforeAll(async () => {
+  served = await buildAndServe();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await served?.close();
+});
+
+type Counters = { liveUrls(): number; workers(): { started: number; ended: number } };
+const counters = (page: Page) =>
+  page.evaluate(() => {
+    const wb = (window as unknown as { __wb: Counters }).__wb;
+    return { liveUrls: wb.liveUrls(), ...wb.workers() };
+  });
+
+test('long runs keep object URLs and workers bounded', async () => {
+  const { context, page } = await openWorkbench(browser, served.url);
+  const COUNT = 300;
+  // Small distinct pictures, made and dropped inside the page.
+  await page.evaluate(async (count) => {
+    const transfer = new DataTransfer();
+    for (let i = 0; i < count; i++) {
+      const canvas = new OffscreenCanvas(24, 16);
+      const ctx = canvas.getContext('2d')!;
+      ctx.fillStyle = `hsl(${i % 360} 70% 50%)`;
+      ctx.fillRect(0, 0, 24, 16);
+      const blob = await canvas.convertToBlob({ type: 'image/png' });
+      transfer.items.add(new File([blob], `f${i}.png`, { type: 'image/png' }));
+    }
+    document.querySelector('.dropzone')!.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, COUNT);
+  await expect.poll(() => page.locator('[data-pane="rail"] .file-list > li').count()).toBe(COUNT);
+
+  await pressRunKey(page);
+  await waitForReport(page, `Results (${COUNT} ok)`);
+  const first = await counters(page);
+  expect(first.ended).toBe(first.started);
+
+  await pressRunKey(page);
+  await page.waitForFunction(() => document.querySelector('.run-button')?.hasAttribute('disabled') === false);
+  await waitForReport(page, `Results (${COUNT} ok)`);
+  const second = await counters(page);
+  expect(second.ended).toBe(second.started);
+  expect(second.started).toBe(first.started * 2);
+  // One URL per shown thumbnail plus the canvas picture: a second run adds none.
+  expect(first.liveUrls).toBeLessThanOrEqual(COUNT + 1);
+  expect(second.liveUrls).toBe(first.liveUrls);
+
+  await page.click('[data-pane="rail"] .pane-head button.danger');
+  await page.click('dialog.qzk-dialog button.qzk-btn-danger');
+  await expect.poll(async () => (await counters(page)).liveUrls).toBe(0);
+  await context.close();
+});

@@ -1,0 +1,240 @@
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import type { Browser, Page } from 'playwright';
+import {
+  buildAndServe,
+  download,
+  dropFiles,
+  jpegSize,
+  launchChromium,
+  makeImages,
+  openWorkbench,
+  pngSize,
+  pressRunKey,
+  samplePixels,
+  setRange,
+  waitForReport,
+  zipEntries,
+  type ServedPage,
+} from './workbench-harness';
+
+let served: ServedPage;
+let browser: Browser;
+
+beforeAll(async () => {
+  served = await buildAndServe();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await served?.close();
+});
+
+const inputNames = (page: Page) =>
+  page.$$eval('[data-pane="rail"] .file-list:not(.results-list) > li .file-name', (els) => els.map((el) => el.textContent));
+const resultNames = (page: Page) =>
+  page.$$eval('[data-pane="rail"] .results-list > li .file-name', (els) => els.map((el) => el.textContent));
+
+const sidebar = '[data-pane="sidebar"]';
+
+describe('a run through the user path', () => {
+  test('chooser and drop, JPEG at half size with a prefix, Ctrl+Enter, report, downloads, ZIP, removal', async () => {
+    const { context, page } = await openWorkbench(browser, served.url);
+    const [a, b] = await makeImages(page, [
+      { name: 'a.png', width: 200, height: 100, left: '#e02020', right: '#2040e0' },
+      { name: 'b.png', width: 120, height: 160, left: '#20a040', right: '#f0c020' },
+    ]);
+    const broken = { name: 'broken.jpg', mimeType: 'image/jpeg', buffer: Buffer.from('not really a jpeg') };
+    const notImage = { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') };
+
+    // The drop zone opens the chooser from the keyboard.
+    await page.focus('.dropzone');
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await chooser.setFiles([a, broken]);
+    await dropFiles(page, [notImage, b]);
+    expect(await inputNames(page)).toEqual(['a.png', 'broken.jpg', 'b.png']);
+
+    await page.click(`${sidebar} .seg-col button:text-is("JPG")`);
+    await page.selectOption('#resize', 'p50');
+    await page.click(`${sidebar} details.adv > summary`);
+    await page.selectOption('#rename-mode', 'prefix');
+    await page.fill('#rename-only-prefix', 'out-');
+
+    // A second press while the first run is going starts nothing.
+    await pressRunKey(page);
+    await page.keyboard.press('Control+Enter');
+    await waitForReport(page, 'Results (2 ok, 1 failed)');
+
+    const workers = await page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers());
+    const poolSize = await page.evaluate(() => Math.min(4, navigator.hardwareConcurrency || 2, 3));
+    expect(workers).toEqual({ started: poolSize, ended: poolSize });
+
+    const errors = await page.$$eval('[data-pane="rail"] .errors p', (els) => els.map((el) => el.textContent ?? ''));
+    expect(errors).toHaveLength(1);
+    expect(errors[0].startsWith('broken.jpg:无法解码图片:')).toBe(true);
+    expect(await resultNames(page)).toEqual(['out-a.jpg', 'out-b.jpg']);
+
+    const rows = page.locator('[data-pane="rail"] .results-list > li');
+    const first = await download(page, () => rows.nth(0).locator('button:text-is("Download")').click());
+    expect(first.name).toBe('out-a.jpg');
+    expect(jpegSize(first.bytes)).toEqual({ width: 100, height: 50 });
+    const second = await download(page, () => rows.nth(1).locator('button:text-is("Download")').click());
+    expect(second.name).toBe('out-b.jpg');
+    expect(jpegSize(second.bytes)).toEqual({ width: 60, height: 80 });
+
+    // Without clipboard access the data URL is saved as a text file instead.
+    const copyButton = rows.nth(0).locator('button').nth(0);
+    const text = await download(page, () => copyButton.click());
+    expect(text.name).toMatch(/^base64-\d+\.txt$/);
+    expect(text.bytes.toString()).toBe('data:image/jpeg;base64,' + first.bytes.toString('base64'));
+    expect(await copyButton.textContent()).toBe('Saved as text file');
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(served.url).origin });
+    await copyButton.click();
+    await expect.poll(() => copyButton.textContent()).toBe('Copied');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('data:image/jpeg;base64,' + first.bytes.toString('base64'));
+
+    const zip = await download(page, () => page.click('[data-pane="rail"] .results-head button'));
+    expect(zip.name).toMatch(/^morwick-\d+\.zip$/);
+    const entries = zipEntries(zip.bytes);
+    expect(entries.map((e) => [e.name, e.method])).toEqual([
+      ['out-a.jpg', 0],
+      ['out-b.jpg', 0],
+    ]);
+    expect(entries[0].data.equals(first.bytes)).toBe(true);
+    expect(entries[1].data.equals(second.bytes)).toBe(true);
+
+    // Removal asks first; cancelling keeps the file, confirming drops it and the stale report.
+    await page.click('[data-pane="rail"] .file-list > li:nth-child(2)');
+    await page.keyboard.press('Delete');
+    await page.click('dialog.qzk-dialog button:text-is("Cancel")');
+    expect(await page.locator('dialog.qzk-dialog').count()).toBe(0);
+    await page.click('[data-pane="rail"] .file-list > li:nth-child(1) button[aria-label="Remove a.png"]');
+    await expect.poll(() => page.locator('dialog.qzk-dialog').textContent()).toContain('a.png');
+    await page.click('dialog.qzk-dialog button:text-is("Remove")');
+    expect(await inputNames(page)).toEqual(['broken.jpg', 'b.png']);
+    expect(await page.locator('[data-pane="rail"] .results').count()).toBe(0);
+    // The selection followed its file down one position.
+    expect(await page.locator('[data-pane="rail"] .file-item.selected .file-name').textContent()).toBe('broken.jpg');
+    await context.close();
+  });
+});
+
+interface PanelCase {
+  family: string;
+  set(page: Page): Promise<void>;
+  check(page: Page, output: { name: string; bytes: Buffer }, ico: { name: string; bytes: Buffer } | null): Promise<void>;
+  ico?: boolean;
+}
+
+const RED = [230, 20, 20];
+const BLUE = [20, 40, 230];
+const near = (pixel: number[], rgb: number[]) => rgb.every((v, i) => Math.abs(pixel[i] - v) < 40);
+
+const PANEL_CASES: PanelCase[] = [
+  {
+    family: 'export: PNG, custom long edge, ICO',
+    ico: true,
+    async set(page) {
+      await page.click(`${sidebar} .seg-col button:text-is("PNG")`);
+      await page.selectOption('#resize', 'custom');
+      await page.fill('#resize-custom', '40');
+      await page.click(`${sidebar} details.adv > summary`);
+      await page.check(`${sidebar} details.adv .field.checks input[type="checkbox"]`);
+    },
+    async check(_page, output, ico) {
+      expect(output.name).toBe('p.png');
+      expect(pngSize(output.bytes)).toEqual({ width: 40, height: 20 });
+      expect(ico?.name).toBe('p.ico');
+      expect([...ico!.bytes.subarray(0, 6)]).toEqual([0, 0, 1, 0, 4, 0]);
+    },
+  },
+  {
+    family: 'transform: rotate 90',
+    async set(page) {
+      await page.click(`${sidebar} .tabs button:nth-child(3)`);
+      await page.click(`${sidebar} .seg-col button:text-is("90°")`);
+    },
+    async check(page, output) {
+      const { size, pixels } = await samplePixels(page, output.bytes, 'image/webp', [[20, 5], [20, 75]]);
+      expect(size).toEqual({ width: 40, height: 80 });
+      expect(near(pixels[0], RED) && near(pixels[1], BLUE)).toBe(true);
+    },
+  },
+  {
+    family: 'transform: mirror left and right',
+    async set(page) {
+      await page.click(`${sidebar} .tabs button:nth-child(3)`);
+      await page.check(`${sidebar} .field.checks label:nth-child(1) input`);
+    },
+    async check(page, output) {
+      const { pixels } = await samplePixels(page, output.bytes, 'image/webp', [[5, 20], [75, 20]]);
+      expect(near(pixels[0], BLUE) && near(pixels[1], RED)).toBe(true);
+    },
+  },
+  {
+    family: 'adjust: black and white preset',
+    async set(page) {
+      await page.click(`${sidebar} .tabs button:nth-child(2)`);
+      await page.click(`${sidebar} .seg-col button:nth-child(2)`);
+    },
+    async check(page, output) {
+      const { pixels } = await samplePixels(page, output.bytes, 'image/webp', [[5, 20], [75, 20]]);
+      for (const [r, g, bl] of pixels) expect(Math.max(r, g, bl) - Math.min(r, g, bl)).toBeLessThan(12);
+    },
+  },
+  {
+    family: 'adjust: brightness slider',
+    async set(page) {
+      await page.click(`${sidebar} .tabs button:nth-child(2)`);
+      await setRange(page, '#adj-brightness', 20);
+    },
+    async check(page, output) {
+      const { pixels } = await samplePixels(page, output.bytes, 'image/webp', [[5, 20]]);
+      expect(pixels[0][0]).toBeLessThan(80);
+    },
+  },
+  {
+    family: 'watermark: tiled text at full opacity',
+    async set(page) {
+      await page.click(`${sidebar} .tabs button:nth-child(4)`);
+      await page.click(`${sidebar} .seg-col button:nth-child(2)`);
+      await page.fill('#wm-text', 'WWWW');
+      await setRange(page, '#wm-opacity', 100);
+    },
+    async check(page, output) {
+      const { whitest } = await samplePixels(page, output.bytes, 'image/webp', []);
+      expect(whitest).toBeGreaterThan(180);
+    },
+  },
+];
+
+describe('each panel family reaches the output', () => {
+  test('the untouched fixture has no white in it', async () => {
+    const { context, page } = await openWorkbench(browser, served.url);
+    const [p] = await makeImages(page, [{ name: 'p.png', width: 80, height: 40, left: 'rgb(230,20,20)', right: 'rgb(20,40,230)' }]);
+    await dropFiles(page, [p]);
+    await pressRunKey(page);
+    await waitForReport(page, 'Results (1 ok)');
+    const out = await download(page, () => page.click('[data-pane="rail"] .results-list button:text-is("Download")'));
+    expect(out.name).toBe('p.webp');
+    const { size, whitest, pixels } = await samplePixels(page, out.bytes, 'image/webp', [[5, 20], [75, 20]]);
+    expect(size).toEqual({ width: 80, height: 40 });
+    expect(whitest).toBeLessThan(60);
+    expect(near(pixels[0], RED) && near(pixels[1], BLUE)).toBe(true);
+    await context.close();
+  });
+
+  test.each(PANEL_CASES)('$family', async ({ set, check, ico }) => {
+    const { context, page } = await openWorkbench(browser, served.url);
+    const [p] = await makeImages(page, [{ name: 'p.png', width: 80, height: 40, left: 'rgb(230,20,20)', right: 'rgb(20,40,230)' }]);
+    await dropFiles(page, [p]);
+    await set(page);
+    await pressRunKey(page);
+    await waitForReport(page, 'Results (1 ok)');
+    const row = page.locator('[data-pane="rail"] .results-list > li').first();
+    const output = await download(page, () => row.locator('button:text-is("Download")').click());
+    const icoFile = ico ? await download(page, () => row.locator('button:text-is("p.ico")').click()) : null;
+    await check(page, output, icoFile);
+    await context.close();
+  });
+});

@@ -1,0 +1,96 @@
+// Canvas operations shared by every engine stage: decoding, making canvases, contexts, encoding.
+import { MESSAGES, errorText, type NormalizedOutput } from './records';
+
+export type Canvas = OffscreenCanvas | HTMLCanvasElement;
+export type Context2d = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
+/** Anything a context can draw from. */
+export type CanvasSource = ImageBitmap | Canvas;
+
+let orientationOption: Promise<ImageBitmapOptions> | null = null;
+
+// Chromium 102 rejects imageOrientation 'from-image' with a TypeError but applies the EXIF
+// orientation by default; newer engines accept it. Ask once with a tiny probe, never per file,
+// so a decoding failure is never mistaken for a missing option and nothing is turned twice.
+export function probeOrientationOption(
+  decode: (source: ImageData, options: ImageBitmapOptions) => Promise<ImageBitmap> = createImageBitmap,
+): Promise<ImageBitmapOptions> {
+  const wanted: ImageBitmapOptions = { imageOrientation: 'from-image' };
+  return Promise.resolve()
+    .then(() => decode(new ImageData(1, 1), wanted))
+    .then(
+      (probe) => {
+        probe.close();
+        return wanted;
+      },
+      () => ({}),
+    );
+}
+
+function orientationOptions(): Promise<ImageBitmapOptions> {
+  orientationOption ??= probeOrientationOption();
+  return orientationOption;
+}
+
+/** Decodes with the orientation recorded in the image applied, so the bitmap is upright. */
+export async function decodeImage(blob: Blob): Promise<ImageBitmap> {
+  const options = await orientationOptions();
+  try {
+    return await createImageBitmap(blob, options);
+  } catch (error) {
+    throw new Error(MESSAGES.decodeFailed + errorText(error));
+  }
+}
+
+export function hasOffscreenCanvas(): boolean {
+  return typeof OffscreenCanvas !== 'undefined';
+}
+
+export function createCanvas(width: number, height: number): Canvas {
+  if (hasOffscreenCanvas()) return new OffscreenCanvas(width, height);
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+export function getContext2d(canvas: Canvas): Context2d {
+  const context = canvas.getContext('2d') as Context2d | null;
+  if (!context) throw new Error(MESSAGES.noContext);
+  return context;
+}
+
+export function isOffscreenCanvas(canvas: Canvas): canvas is OffscreenCanvas {
+  return hasOffscreenCanvas() && canvas instanceof OffscreenCanvas;
+}
+
+export async function encodeCanvas(canvas: Canvas, type: string, quality: number): Promise<Blob> {
+  let blob: Blob | null;
+  if (isOffscreenCanvas(canvas)) {
+    blob = await canvas.convertToBlob({ type, quality });
+  } else {
+    blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, type, quality));
+  }
+  // An encoder that cannot write the type falls back to PNG; that is a failure, not an output.
+  if (!blob || blob.type !== type) throw new Error(MESSAGES.encodeFailed(type));
+  return blob;
+}
+
+export async function encodeOutput(canvas: Canvas, out: NormalizedOutput): Promise<Blob> {
+  if (out.format !== 'image/jpeg') return encodeCanvas(canvas, out.format, out.quality);
+  const flat = createCanvas(canvas.width, canvas.height);
+  try {
+    const context = getContext2d(flat);
+    context.fillStyle = out.jpegBackground;
+    context.fillRect(0, 0, flat.width, flat.height);
+    context.drawImage(canvas, 0, 0);
+    return await encodeCanvas(flat, out.format, out.quality);
+  } finally {
+    releaseCanvas(flat);
+  }
+}
+
+/** Gives a canvas's pixel memory back at once instead of at the next collection. */
+export function releaseCanvas(canvas: Canvas): void {
+  canvas.width = 0;
+  canvas.height = 0;
+}

@@ -1,0 +1,177 @@
+// Runs a list of files through the pipeline on a small pool of workers, or on the page thread.
+import { processImage } from './pipeline';
+import type { ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import { MESSAGES, errorText, type BatchError, type BatchReport, type ProcessOptions, type ProcessResult } from './records';
+
+export type OptionsInput = ProcessOptions | ProcessOptions[];
+export type WorkerFactory = () => Worker;
+
+export async function runBatch(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<BatchReport> {
+  if (canUseWorkers()) return runPool(files, options, onProgress, poolSize());
+  return runSequential(files, options, onProgress);
+}
+
+export function canUseWorkers(): boolean {
+  return typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap !== 'undefined';
+}
+
+export function poolSize(threads: number | undefined = globalThis.navigator?.hardwareConcurrency): number {
+  const t = typeof threads === 'number' && threads > 0 ? threads : 2;
+  return Math.min(4, Math.max(1, t));
+}
+
+export function optionsForIndex(options: OptionsInput, i: number): ProcessOptions {
+  if (!Array.isArray(options)) return options;
+  return options[i] ?? options[options.length - 1];
+}
+
+export async function runSequential(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<BatchReport> {
+  const results: ProcessResult[] = [];
+  const errors: BatchError[] = [];
+  const n = files.length;
+  for (let i = 0; i < n; i++) {
+    const file = files[i];
+    try {
+      results.push(await processImage(file, optionsForIndex(options, i), i));
+    } catch (error) {
+      errors.push({ name: file.name, message: errorText(error) });
+    }
+    onProgress?.(i + 1, n, file.name);
+  }
+  return { results, errors };
+}
+
+let workerSerial = 0;
+
+export function createWorker(): Worker {
+  // A unique name doubles as the worker's life lock.
+  const name = `zentrova-engine-${Date.now().toString(36)}-${workerSerial++}`;
+  const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module', name });
+  watchWorkerLife(worker, name);
+  return worker;
+}
+
+/**
+ * A worker that ends without an error event (it closed itself, or its thread went away) would
+ * leave its request waiting forever. Once the worker reports that it holds the lock named after
+ * it, the page waits for that lock; getting it means the worker is gone.
+ */
+export function watchWorkerLife(worker: Worker, lockName: string): void {
+  const locks = globalThis.navigator?.locks as LockManager | undefined;
+  if (!locks) return;
+  const onAlive = (event: MessageEvent) => {
+    if ((event.data as Partial<WorkerAlive> | null)?.alive !== true) return;
+    worker.removeEventListener('message', onAlive);
+    void locks.request(lockName, () => {
+      worker.dispatchEvent(new ErrorEvent('error'));
+    });
+  };
+  worker.addEventListener('message', onAlive);
+}
+
+interface Outcome {
+  response: WorkerResponse;
+  /** The worker itself failed, so it cannot be trusted with another file. */
+  broken: boolean;
+}
+
+function workerFailure(id: number, message: string | undefined): WorkerResponse {
+  return { id, ok: false, error: MESSAGES.workerFailed + (message ? message : MESSAGES.unknownError) };
+}
+
+function askWorker(worker: Worker, request: WorkerRequest): Promise<Outcome> {
+  return new Promise<Outcome>((resolve) => {
+    const settle = (outcome: Outcome) => {
+      worker.removeEventListener('message', onMessage);
+      worker.removeEventListener('messageerror', onMessageError);
+      worker.removeEventListener('error', onError);
+      resolve(outcome);
+    };
+    const onMessage = (event: MessageEvent) => {
+      const data = event.data as Partial<WorkerResponse> | null;
+      if (data?.id === request.id) settle({ response: data as WorkerResponse, broken: false });
+    };
+    // With one request in flight, an answer that cannot be read on this side is this request's.
+    const onMessageError = () => settle({ response: workerFailure(request.id, undefined), broken: false });
+    const onError = (event: Event) => {
+      event.preventDefault();
+      settle({ response: workerFailure(request.id, (event as ErrorEvent).message), broken: true });
+    };
+    worker.addEventListener('message', onMessage);
+    worker.addEventListener('messageerror', onMessageError);
+    worker.addEventListener('error', onError);
+    try {
+      worker.postMessage(request);
+    } catch (error) {
+      // The request itself could not be copied into the worker.
+      settle({ response: { id: request.id, ok: false, error: errorText(error) }, broken: false });
+    }
+  });
+}
+
+export async function runInWorker(worker: Worker, file: File, options: ProcessOptions, index: number, id: number): Promise<WorkerResponse> {
+  return (await askWorker(worker, { id, index, file, options })).response;
+}
+
+export async function runPool(
+  files: File[],
+  options: OptionsInput,
+  onProgress: ProgressCallback | undefined,
+  size: number,
+  spawn: WorkerFactory = createWorker,
+): Promise<BatchReport> {
+  const n = files.length;
+  const slots: (ProcessResult | undefined)[] = new Array(n);
+  const failures: { index: number; error: BatchError }[] = [];
+  let nextIndex = 0;
+  let finished = 0;
+  let nextId = 0;
+
+  const start = (): Worker | Error => {
+    try {
+      return spawn();
+    } catch (error) {
+      return error instanceof Error ? error : new Error(errorText(error));
+    }
+  };
+  const pool: (Worker | Error)[] = [];
+  for (let k = 0; k < Math.min(size, n); k++) pool.push(start());
+
+  const loop = async (slot: number) => {
+    for (;;) {
+      const i = nextIndex++;
+      if (i >= n) return;
+      const file = files[i];
+      const id = nextId++;
+      let current = pool[slot];
+      if (current instanceof Error) current = pool[slot] = start();
+      let outcome: Outcome;
+      if (current instanceof Error) {
+        outcome = { response: workerFailure(id, current.message), broken: true };
+      } else {
+        outcome = await askWorker(current, { id, index: i, file, options: optionsForIndex(options, i) });
+        if (outcome.broken) {
+          // Replace the worker for the next file rather than post into a dead one.
+          current.terminate();
+          pool[slot] = new Error(MESSAGES.unknownError);
+        }
+      }
+      const { response } = outcome;
+      if (response.ok && response.result) slots[i] = response.result;
+      else failures.push({ index: i, error: { name: file.name, message: response.error ?? MESSAGES.unknownError } });
+      finished += 1;
+      onProgress?.(finished, n, file.name);
+    }
+  };
+
+  try {
+    await Promise.all(pool.map((_, slot) => loop(slot)));
+  } finally {
+    for (const w of pool) if (!(w instanceof Error)) w.terminate();
+  }
+  failures.sort((a, b) => a.index - b.index);
+  return {
+    results: slots.filter((r): r is ProcessResult => r !== undefined),
+    errors: failures.map((f) => f.error),
+  };
+}

@@ -1,0 +1,35 @@
+// Worker entry: the engine stages and one message handler.
+import { processImage } from './pipeline';
+import type { WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import { errorText } from './records';
+
+const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
+
+export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): Promise<void> {
+  const { id, index, file, options } = event.data;
+  let response: WorkerResponse;
+  try {
+    response = { id, ok: true, result: await processImage(file, options, index) };
+  } catch (error) {
+    response = { id, ok: false, error: errorText(error) };
+  }
+  try {
+    scope.postMessage(response);
+  } catch (error) {
+    // The answer could not be copied back; say so rather than leave the request waiting.
+    scope.postMessage({ id, ok: false, error: errorText(error) } satisfies WorkerResponse);
+  }
+}
+
+// Held for the worker's whole life: the page learns from its release that the worker is gone.
+function holdLifeLock(): void {
+  const locks = scope.navigator.locks as LockManager | undefined;
+  if (!locks || !scope.name) return;
+  void locks.request(scope.name, () => {
+    scope.postMessage({ alive: true } satisfies WorkerAlive);
+    return new Promise<never>(() => {});
+  });
+}
+
+scope.addEventListener('message', (event: MessageEvent<WorkerRequest>) => void handleWorkerMessage(event));
+holdLifeLock();

@@ -1,0 +1,86 @@
+import { useState } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, expect, test } from 'vitest';
+import { userEvent } from 'vitest/browser';
+import { ConfirmDialog } from './ConfirmDialog';
+
+const labels = { title: 'Delete recipe?', confirm: 'Delete', cancel: 'Cancel' };
+let root: Root;
+let host: HTMLElement;
+let answers: string[];
+
+function Page({ closeOnAnswer }: { closeOnAnswer: boolean }) {
+  const [open, setOpen] = useState(false);
+  const answer = (what: string) => {
+    answers.push(what);
+    if (closeOnAnswer) setOpen(false);
+  };
+  return (
+    <>
+      <button id="opener" onClick={() => setOpen(true)}>
+        ask
+      </button>
+      <button id="behind" onClick={() => answers.push('behind')}>
+        behind
+      </button>
+      <ConfirmDialog open={open} labels={labels} body="Recipe “a”." danger onConfirm={() => answer('confirm')} onCancel={() => answer('cancel')} />
+    </>
+  );
+}
+
+async function openFromButton(closeOnAnswer: boolean) {
+  root.render(<Page closeOnAnswer={closeOnAnswer} />);
+  await expect.poll(() => document.getElementById('opener')).not.toBeNull();
+  await userEvent.click(document.getElementById('opener')!);
+  await expect.poll(() => document.querySelector('dialog')?.open).toBe(true);
+  return document.querySelector('dialog')!;
+}
+
+const focusedText = () => document.activeElement?.textContent;
+
+beforeEach(() => {
+  answers = [];
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  root.unmount();
+  host.remove();
+});
+
+test('real keyboard: focus starts on cancel, Tab reaches confirm, Enter confirms, focus returns to the opener', async () => {
+  const dialog = await openFromButton(true);
+  expect(dialog.matches(':modal')).toBe(true);
+  expect(focusedText()).toBe('Cancel');
+  await userEvent.keyboard('{Tab}');
+  expect(focusedText()).toBe('Delete');
+  await userEvent.keyboard('{Enter}');
+  await expect.poll(() => document.querySelector('dialog')).toBeNull();
+  expect(answers).toEqual(['confirm']);
+  expect(document.activeElement?.id).toBe('opener');
+});
+
+test('Escape pressed twice while the owner keeps asking: onCancel each time, the dialog stays open', async () => {
+  const dialog = await openFromButton(false);
+  await userEvent.keyboard('{Escape}');
+  await userEvent.keyboard('{Escape}');
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  expect(answers).toEqual(['cancel', 'cancel']);
+  expect(dialog.open).toBe(true);
+  expect(dialog.matches(':modal')).toBe(true);
+});
+
+test('the page behind is inert and a click on the backdrop does nothing', async () => {
+  const dialog = await openFromButton(true);
+  const behind = document.getElementById('behind')!.getBoundingClientRect();
+  const box = dialog.getBoundingClientRect();
+  // Near the window corner: outside the dialog, on its backdrop.
+  await userEvent.click(document.body, { position: { x: 2, y: 2 }, force: true });
+  expect(behind.width).toBeGreaterThan(0);
+  expect(box.width).toBeGreaterThan(0);
+  expect(document.elementFromPoint(behind.x + 2, behind.y + 2)?.id).not.toBe('behind');
+  expect(answers).toEqual([]);
+  expect(dialog.open).toBe(true);
+});

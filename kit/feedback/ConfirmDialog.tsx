@@ -1,0 +1,107 @@
+import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type SyntheticEvent } from 'react';
+
+export interface ConfirmLabels {
+  title: string;
+  confirm: string;
+  cancel: string;
+}
+
+export interface ConfirmDialogProps {
+  open: boolean;
+  labels: ConfirmLabels;
+  body?: ReactNode;
+  danger?: boolean;
+  disabled?: boolean;
+  onConfirm(): void;
+  onCancel(): void;
+}
+
+/** A modal question; it never closes itself, the owner closes it by setting `open` to false. */
+export function ConfirmDialog(props: ConfirmDialogProps) {
+  return props.open ? <OpenConfirmDialog {...props} /> : null;
+}
+
+function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onConfirm, onCancel }: ConfirmDialogProps) {
+  const dialogRef = useRef<HTMLDialogElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
+  const onCancelRef = useRef(onCancel);
+  useEffect(() => {
+    onCancelRef.current = onCancel;
+  });
+  const titleId = useId();
+  const bodyId = useId();
+  const hasBody = body !== undefined && body !== null && body !== false;
+
+  useLayoutEffect(() => {
+    const dialog = dialogRef.current;
+    if (!dialog) return;
+    const opener = dialog.ownerDocument.activeElement;
+    if (!dialog.open) {
+      if (typeof dialog.showModal === 'function') dialog.showModal();
+      else dialog.setAttribute('open', '');
+    }
+    cancelRef.current?.focus();
+    // If the web view closes the dialog on its own (a close request it would not let us refuse),
+    // show it again: only the owner decides when the question is over.
+    const reopen = () => {
+      if (dialog.isConnected && !dialog.open && typeof dialog.showModal === 'function') {
+        dialog.showModal();
+        cancelRef.current?.focus();
+      }
+    };
+    dialog.addEventListener('close', reopen);
+    return () => {
+      dialog.removeEventListener('close', reopen);
+      if (dialog.open) {
+        if (typeof dialog.close === 'function') dialog.close();
+        else dialog.removeAttribute('open');
+      }
+      if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
+    };
+  }, []);
+
+  // Escape is answered here, before the web view turns it into a close request.
+  const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    onCancelRef.current();
+  };
+  const onNativeCancel = (event: SyntheticEvent<HTMLDialogElement>) => {
+    event.preventDefault();
+    onCancelRef.current();
+  };
+
+  return (
+    <dialog
+      ref={dialogRef}
+      className="qzk-dialog"
+      aria-labelledby={titleId}
+      aria-describedby={hasBody ? bodyId : undefined}
+      onKeyDown={onKeyDown}
+      onCancel={onNativeCancel}
+    >
+      <h2 id={titleId} className="qzk-dialog-title">
+        {labels.title}
+      </h2>
+      {hasBody && (
+        <div id={bodyId} className="qzk-dialog-body">
+          {body}
+        </div>
+      )}
+      <div className="qzk-dialog-actions">
+        <button ref={cancelRef} type="button" className="qzk-btn qzk-btn-ghost" onClick={onCancel}>
+          {labels.cancel}
+        </button>
+        <button
+          type="button"
+          className={`qzk-btn ${danger ? 'qzk-btn-danger' : 'qzk-btn-primary'}`}
+          disabled={disabled}
+          onClick={onConfirm}
+        >
+          {labels.confirm}
+        </button>
+      </div>
+    </dialog>
+  );
+}

@@ -1,0 +1,50 @@
+// The page kit's public surface: translation and dictionaries, theme, toasts and the confirm dialog.
+import './styles/kit.css';
+export type { KeyValueStore } from './storage';
+
+export {
+  LANGUAGE_CODES,
+  LANGUAGE_REGISTRY,
+  isLanguageCode,
+  matchLanguage,
+  detectLanguage,
+  type LanguageCode,
+  type LanguageInfo,
+} from './i18n/registry';
+export { translate, type DictionarySet, type FlatDict, type TranslateValues } from './i18n/translate';
+export { flattenDict, type DictTree } from './i18n/flattenDict';
+export {
+  createI18n,
+  KIT_LANG_KEY,
+  type I18nOptions,
+  type I18nController,
+  type LanguageSource,
+} from './i18n/createI18n';
+export { i18n, LANG_KEY, APP_LANGS, toSupportedLang, translateText } from './i18n/appI18n';
+export {
+  LangContext,
+  LangProvider,
+  useLang,
+  useT,
+  type LangContextValue,
+  type TranslateFn,
+} from './i18n/LangProvider';
+export { APP_DICTIONARIES, type AppDictionary } from './dictionaries';
+export { formatBytes } from './format/formatBytes';
+
+export {
+  createThemeController,
+  THEME_PREFS,
+  DARK_SCHEME_QUERY,
+  KIT_THEME_KEY,
+  type ThemePref,
+  type ThemeController,
+  type ThemeControllerOptions,
+  type MediaQuerySource,
+  isThemePref,
+} from './theme/createThemeController';
+export { themeController, THEME_KEY } from './theme/appTheme';
+
+export { TOAST_DURATION_MS, useToasts, type Toast, type ToastKind, type ToastsApi } from './feedback/useToasts';
+export { ToastStack, type ToastStackProps } from './feedback/ToastStack';
+export { ConfirmDialog, type ConfirmDialogProps, type ConfirmLabels } from './feedback/ConfirmDialog';

@@ -1,0 +1,111 @@
+#include "qz_kit/logging/day_file_writer.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "qz_kit/logging/day_files.hpp"
+
+namespace qz_kit::logging {
+
+namespace {
+
+TimePoint next_midnight_utc(TimePoint now) {
+    return std::chrono::floor<std::chrono::days>(now) + std::chrono::days(1);
+}
+
+// Append-only, created when missing; one retry after creating the folder.
+UniqueFd open_day_file(const std::filesystem::path& folder, const std::filesystem::path& path, int& err) {
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        fd = ::open(path.c_str(), flags, 0644);
+    }
+    err = fd < 0 ? errno : 0;
+    return UniqueFd(fd);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool write_whole(int fd, std::string_view line) {
+    while (!line.empty()) {
+        const ssize_t n = ::write(fd, line.data(), line.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        line.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<DayFileWriter> DayFileWriter::open(std::filesystem::path folder, std::string prefix,
+                                                 std::function<TimePoint()> now, std::string* error) {
+    DayFileWriter writer;
+    const TimePoint at = now();
+    writer.path_ = folder / day_file_name(prefix, std::chrono::floor<std::chrono::days>(at));
+    int err = 0;
+    writer.fd_ = open_day_file(folder, writer.path_, err);
+    if (writer.fd_.get() < 0) {
+        if (error) *error = std::strerror(err);
+        return std::nullopt;
+    }
+    writer.folder_ = std::move(folder);
+    writer.prefix_ = std::move(prefix);
+    writer.now_ = std::move(now);
+    writer.next_roll_ = next_midnight_utc(at);
+    return writer;
+}
+
+void DayFileWriter::roll(TimePoint now, const std::function<void(std::string_view)>& report) {
+    next_roll_ = next_midnight_utc(now);
+    auto path = folder_ / day_file_name(prefix_, std::chrono::floor<std::chrono::days>(now));
+    int err = 0;
+    UniqueFd fd = open_day_file(folder_, path, err);
+    if (fd.get() < 0) {
+        if (report) report("cannot open log file " + path.string() + ": " + std::strerror(err));
+        return;
+    }
+    fd_ = std::move(fd);
+    path_ = std::move(path);
+}
+
+bool DayFileWriter::write(std::string_view line, const std::function<void(std::string_view)>& report,
+                          const LineSink& sink) {
+    const TimePoint now = now_();
+    if (now >= next_roll_) roll(now, report);
+    return sink(fd_.get(), line);
+}
+
+void run_log_writer(LogQueue& queue, DayFileWriter& writer,
+                    const std::function<void(std::string_view)>& report, const LineSink& sink) {
+    while (auto line = queue.take()) {
+        // A failed write loses that line; the next one is tried all the same.
+        writer.write(*line, report, sink);
+        queue.mark_written();
+        while (auto more = queue.try_take()) {
+            writer.write(*more, report, sink);
+            queue.mark_written();
+        }
+        // Each line went straight to the file with write(2): there is no buffer to flush.
+    }
+}
+
+}  // namespace qz_kit::logging

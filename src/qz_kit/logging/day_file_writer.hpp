@@ -1,0 +1,65 @@
+#pragma once
+// The writer thread's open day file: named by the UTC date, rolled at midnight UTC.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "qz_kit/logging/log_clock.hpp"
+#include "qz_kit/logging/log_queue.hpp"
+
+namespace qz_kit::logging {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Writes one line whole to `fd`; false when the write failed.
+using LineSink = std::function<bool(int fd, std::string_view line)>;
+bool write_whole(int fd, std::string_view line);
+
+class DayFileWriter {
+public:
+    // Opens today's (UTC) file for appending, creating the folder once when the first open
+    // fails. Nothing when the file cannot be opened; the error text goes to `error`.
+    static std::optional<DayFileWriter> open(std::filesystem::path folder, std::string prefix,
+                                             std::function<TimePoint()> now, std::string* error = nullptr);
+
+    // Rolls to the new UTC day's file first when midnight UTC has passed; a failed roll is
+    // reported through `report` and writing goes on into the open file.
+    bool write(std::string_view line, const std::function<void(std::string_view)>& report,
+               const LineSink& sink = write_whole);
+
+    const std::filesystem::path& current_path() const { return path_; }
+
+private:
+    DayFileWriter() = default;
+    void roll(TimePoint now, const std::function<void(std::string_view)>& report);
+
+    std::filesystem::path folder_;
+    std::string prefix_;
+    std::function<TimePoint()> now_;
+    std::filesystem::path path_;
+    UniqueFd fd_;
+    TimePoint next_roll_;
+};
+
+// The writer thread's loop: waits for a line, writes it and every line already queued, then
+// waits again; returns once the queue is closed and empty.
+void run_log_writer(LogQueue& queue, DayFileWriter& writer,
+                    const std::function<void(std::string_view)>& report, const LineSink& sink = write_whole);
+
+}  // namespace qz_kit::logging

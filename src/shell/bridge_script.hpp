@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace morwick::shell {
+
+// Name of the shell's own command with which the page takes a byte answer that is too big for
+// the message channel: the answer is fetched from the asset origin under this path.
+inline constexpr std::string_view reply_path_prefix = "/__morwick__/reply/";
+
+// The page script that defines window.__MORWICK__, rendered once per start. `channel_script`
+// is Qt's web channel client (qwebchannel.js), kept private to the bridge.
+std::string render_bridge_script(std::string_view os_name, std::string_view invoke_key,
+                                 std::string_view channel_script);
+
+}  // namespace morwick::shell

@@ -1,0 +1,25 @@
+#include "dialog_facility.hpp"
+
+#include "dialog_commands.hpp"
+#include "qt_folder_picker.hpp"
+
+namespace morwick::shell {
+
+Facility make_dialog_facility(std::shared_ptr<fs_facility::PickedFolders> picked) {
+    // The host is known from set-up on; the picker needs its window `main` as the parent.
+    auto host = std::make_shared<ShellHost*>(nullptr);
+    Facility facility;
+    facility.name = "dialog";
+    facility.setup = [host](ShellHost& h) -> SetupResult {
+        *host = &h;
+        return std::nullopt;
+    };
+    facility.handler = dialog_facility::make_dialog_handler(
+        [host](const std::string& title, dialog_facility::PickDone done) {
+            dialog_facility::show_qt_folder_picker(*host ? (*host)->main_window() : nullptr, title, std::move(done));
+        },
+        std::move(picked));
+    return facility;
+}
+
+}  // namespace morwick::shell

@@ -1,0 +1,12 @@
+#pragma once
+#include "folder_picker.hpp"
+
+class QWidget;
+
+namespace morwick::dialog_facility {
+
+// Opens Qt's folder dialog window-modal to `parent` (any window when null) and answers
+// through `done` once the user accepts or cancels; the event loop keeps running meanwhile.
+void show_qt_folder_picker(QWidget* parent, const std::string& title, PickDone done);
+
+}  // namespace morwick::dialog_facility

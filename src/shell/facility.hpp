@@ -1,0 +1,71 @@
+#pragma once
+// A facility is one command family of the shell: the page calls its commands as
+// "plugin:<name>|<command>". The shell sets facilities up at build, in the order they were
+// added, and routes each call of the family to the facility's handler once the bridge has
+// checked the invoke key, the calling page's origin and the permission table.
+//
+// Convention for a facility in src/shell/facilities/<folder>/ (folder = name with '-' as '_'):
+//   - its own CMakeLists.txt defining the library target `shell_facility_<folder>`, linking
+//     `morwick_shell_api` (this header and lib/);
+//   - the header facilities/<folder>/<folder>_facility.hpp declaring
+//         morwick::shell::Facility make_<folder>_facility();
+//   - src/shell/CMakeLists.txt adds every such folder that has a CMakeLists.txt and links its
+//     target into the program; run() adds the facilities in their fixed order.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/config/app_context.hpp"
+#include "lib/invoke.hpp"
+
+class QWidget;
+
+namespace morwick::shell {
+
+// What a facility may use of the running shell, from its set-up until the process ends.
+// Everything here is called on the main thread.
+class ShellHost {
+public:
+    virtual ~ShellHost() = default;
+
+    virtual const AppContext& context() const = 0;
+
+    // Window `main`; nullptr until the event loop has created it (so always during set-up).
+    virtual QWidget* main_window() const = 0;
+
+    // Sends one message to a channel the page passed as a command argument (see channel_id).
+    virtual void send_to_channel(std::uint64_t channel, const Json& message) = 0;
+
+    // Sends an event to the page's listeners of `event` ("plugin:event|listen").
+    virtual void emit_event(const std::string& event, const Json& payload) = 0;
+
+    // Ends the process with `code` the way closing the window does: the event loop stops and
+    // the web view writes its stored data first. Before the loop runs it exits at once.
+    virtual void exit(int code) = 0;
+};
+
+// An error text, or nothing on success.
+using SetupResult = std::optional<std::string>;
+
+struct Facility {
+    // The command family, "fs", "single-instance".
+    std::string name;
+
+    // Runs during the shell build, in registration order; an error fails the build. May be
+    // empty.
+    std::function<SetupResult(ShellHost& host)> setup;
+
+    // Receives the allowed calls of the family with `call.name` set to the bare command
+    // ("read_dir"). Returning false refuses the call with "Command plugin:<name>|<cmd> not found".
+    // Called on the main thread; `respond` may be called later, once. May be empty.
+    CommandHandler handler;
+
+    // Script run in every page document at creation, after the bridge script. May be empty.
+    std::string init_script;
+};
+
+// A channel argument as the page's bridge sends it ("__CHANNEL__:<id>"); nothing otherwise.
+std::optional<std::uint64_t> channel_id(const Json& argument);
+
+}  // namespace morwick::shell

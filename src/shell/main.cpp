@@ -1,0 +1,13 @@
+#include "shell/run.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+[[noreturn]] void program_entry() { morwick::shell::run(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    morwick::shell::set_process_arguments(argc, argv);
+    program_entry();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Byte answers waiting for the page to take them: each is handed out once, under a random token.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "lib/invoke.hpp"
+
+namespace morwick::shell {
+
+class ReplyStore {
+public:
+    std::string put(Bytes bytes);
+    std::optional<Bytes> take(const std::string& token);
+
+private:
+    std::map<std::string, Bytes> waiting_;
+};
+
+}  // namespace morwick::shell

@@ -1,0 +1,290 @@
+#include "shell/shell.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QWebChannel>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/encoding/os_random.hpp"
+#include "lib/encoding/z85.hpp"
+#include "shell/app_page.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/command_bridge.hpp"
+#include "shell/command_router.hpp"
+#include "shell/core/app_facility.hpp"
+#include "shell/reply_store.hpp"
+#include "shell/termination_signals.hpp"
+
+namespace morwick::shell {
+namespace {
+
+// Recorded once by the entry function; Qt keeps a reference to the count.
+int process_argc = 0;
+char** process_argv = nullptr;
+
+std::string make_invoke_key() {
+    std::array<std::uint8_t, 16> bytes{};
+    os_random_fill(bytes);
+    return *z85_encode(bytes);
+}
+
+std::string web_channel_client() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// Keeps the page at its own zoom: the window's zoom hotkeys are off.
+class ZoomBlocker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel &&
+            static_cast<QWheelEvent*>(event)->modifiers().testFlag(Qt::ControlModifier))
+            return true;
+        if (event->type() == QEvent::NativeGesture) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void set_process_arguments(int argc, char** argv) {
+    if (process_argv) return;
+    process_argc = argc;
+    process_argv = argv;
+}
+
+struct ShellApp::Parts {
+    std::unique_ptr<QApplication> app;
+    AppContext context;
+    std::string invoke_key;
+    std::string bridge_script;
+    std::vector<Facility> facilities;
+    SetupHook setup_hook;
+    std::unique_ptr<CommandRouter> router;
+    ReplyStore replies;
+
+    std::unique_ptr<ZoomBlocker> zoom_blocker;
+    std::unique_ptr<TerminationSignals> signals;
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<AssetSchemeHandler> scheme_handler;
+    std::unique_ptr<AppPage> page;
+    std::unique_ptr<QWebChannel> channel;
+    std::unique_ptr<CommandBridge> bridge;
+    std::unique_ptr<QWebEngineView> window;
+    bool loop_running = false;
+    int exit_code = 0;
+
+    explicit Parts(AppContext c) : context(std::move(c)) {}
+};
+
+ShellBuilder::ShellBuilder() : invoke_key_(make_invoke_key()) {
+    bridge_script_ = render_bridge_script("linux", invoke_key_, web_channel_client());
+}
+
+ShellBuilder& ShellBuilder::add_facility(Facility facility) {
+    facilities_.push_back(std::move(facility));
+    return *this;
+}
+
+ShellBuilder& ShellBuilder::set_setup_hook(SetupHook hook) {
+    setup_hook_ = std::move(hook);
+    return *this;
+}
+
+ShellBuilder& ShellBuilder::set_command_handler(CommandHandler handler) {
+    command_handler_ = std::move(handler);
+    return *this;
+}
+
+std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppContext context) {
+    if (web_channel_client().empty()) return std::string("the web channel client script is missing");
+    const WindowConfig* window = context.window("main");
+    if (!window) return std::string("the configuration has no window `main`");
+
+    register_asset_scheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int fallback_argc = 1;
+    static char fallback_name[] = "morwick";
+    static char* fallback_argv[] = {fallback_name, nullptr};
+    auto parts = std::make_unique<ShellApp::Parts>(std::move(context));
+    parts->app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
+                              : std::make_unique<QApplication>(fallback_argc, fallback_argv);
+    QApplication::setApplicationName(QString::fromStdString(parts->context.config.product_name));
+    QApplication::setApplicationVersion(QString::fromStdString(parts->context.config.version));
+    QApplication::setDesktopFileName(QString::fromStdString(parts->context.config.identifier));
+
+    parts->invoke_key = invoke_key_;
+    parts->bridge_script = bridge_script_;
+    parts->setup_hook = std::move(setup_hook_);
+    parts->router = std::make_unique<CommandRouter>(invoke_key_, parts->context.allowed_commands, asset_origin());
+    parts->router->set_handler(std::move(command_handler_));
+
+    std::unique_ptr<ShellApp> shell(new ShellApp(std::move(parts)));
+    auto& p = *shell->parts_;
+    p.facilities.push_back(make_app_facility(p.context));
+    for (auto& f : facilities_) p.facilities.push_back(std::move(f));
+    facilities_.clear();
+    for (const auto& f : p.facilities) {
+        if (f.setup) {
+            if (auto error = f.setup(*shell)) return "facility " + f.name + ": " + *error;
+        }
+        p.router->add_facility(f.name, f.handler);
+    }
+    return shell;
+}
+
+ShellApp::ShellApp(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+ShellApp::~ShellApp() {
+    // The web view goes before its page, the page before its profile.
+    if (!parts_) return;
+    parts_->window.reset();
+    parts_->page.reset();
+    parts_->bridge.reset();
+    parts_->channel.reset();
+    parts_->scheme_handler.reset();
+    parts_->profile.reset();
+    parts_->signals.reset();
+}
+
+const AppContext& ShellApp::context() const { return parts_->context; }
+
+QWidget* ShellApp::main_window() const { return parts_->window.get(); }
+
+void ShellApp::send_to_channel(std::uint64_t channel, const Json& message) {
+    if (parts_->bridge) parts_->bridge->send_to_channel(channel, message);
+}
+
+void ShellApp::emit_event(const std::string&, const Json&) {
+    // No page listener registry yet: events have no receivers.
+}
+
+void ShellApp::exit(int code) {
+    if (!parts_->loop_running) {
+        parts_.reset();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    parts_->exit_code = code;
+    if (parts_->window) parts_->window->close();
+    QApplication::quit();
+}
+
+void ShellApp::run_event_loop() {
+    auto& p = *parts_;
+    const WindowConfig& config = *p.context.window("main");
+
+    // Stored page data lives beside the log folder and survives restarts.
+    const QString data_home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString identifier = QString::fromStdString(p.context.config.identifier);
+    p.profile = std::make_unique<QWebEngineProfile>(QStringLiteral("main"));
+    if (!config.incognito) {
+        p.profile->setPersistentStoragePath(data_home + "/" + identifier + "/webview");
+        p.profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" +
+                                identifier + "/webview");
+    }
+    p.scheme_handler = std::make_unique<AssetSchemeHandler>(p.context.assets, p.context.config.csp, p.replies);
+    p.profile->installUrlSchemeHandler(asset_scheme, p.scheme_handler.get());
+
+    // Page downloads (saved outputs) go to the user's download folder under their own name.
+    QObject::connect(p.profile.get(), &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* download) {
+        download->setDownloadDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        download->accept();
+    });
+
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("morwick-bridge"));
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::MainWorld);
+    bridge.setRunsOnSubFrames(false);
+    std::string scripts = p.bridge_script;
+    for (const auto& f : p.facilities)
+        if (!f.init_script.empty()) scripts += "\n;" + f.init_script;
+    bridge.setSourceCode(QString::fromStdString(scripts));
+    p.profile->scripts()->insert(bridge);
+
+    p.page = std::make_unique<AppPage>(p.profile.get());
+    p.page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, config.focus);
+    p.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !config.javascript_disabled);
+    p.channel = std::make_unique<QWebChannel>();
+    AppPage* page = p.page.get();
+    p.bridge = std::make_unique<CommandBridge>(*p.router, p.replies, config.label, [page] {
+        const QUrl url = page->url();
+        return (url.scheme() + "://" + url.host()).toStdString();
+    });
+    p.channel->registerObject(QStringLiteral("morwick"), p.bridge.get());
+    p.page->setWebChannel(p.channel.get(), QWebEngineScript::MainWorld);
+
+    p.window = std::make_unique<QWebEngineView>();
+    p.window->setPage(p.page.get());
+    p.window->setWindowTitle(QString::fromStdString(config.title));
+    Qt::WindowFlags flags = Qt::Window;
+    if (!config.decorations) flags |= Qt::FramelessWindowHint;
+    if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+    p.window->setWindowFlags(flags);
+    p.window->resize(static_cast<int>(config.width), static_cast<int>(config.height));
+    if (config.min_width || config.min_height)
+        p.window->setMinimumSize(static_cast<int>(config.min_width.value_or(0)),
+                                 static_cast<int>(config.min_height.value_or(0)));
+    const auto& icon = p.context.default_window_icon;
+    if (icon.rgba.size() == std::size_t{icon.width} * icon.height * 4 && icon.width > 0) {
+        const QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+                           QImage::Format_RGBA8888);
+        p.window->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    }
+    // Drops reach the page as web drops; the window itself takes none over.
+    p.window->setAcceptDrops(true);
+    if (!config.zoom_hotkeys_enabled) {
+        p.zoom_blocker = std::make_unique<ZoomBlocker>();
+        p.app->installEventFilter(p.zoom_blocker.get());
+    }
+
+    p.signals = std::make_unique<TerminationSignals>([this](int) { exit(0); });
+
+    p.window->load(QUrl(QString::fromStdString(asset_origin() + "/" + config.url)));
+    if (config.visible) {
+        if (config.maximized) p.window->showMaximized();
+        else p.window->show();
+    }
+
+    if (p.setup_hook) {
+        if (auto error = p.setup_hook(*this)) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
+            std::fflush(stderr);
+            std::_Exit(101);
+        }
+    }
+
+    p.loop_running = true;
+    const int loop_code = QApplication::exec();
+    const int code = p.exit_code != 0 ? p.exit_code : loop_code;
+    // Closing down in order lets the web view write its stored data to disk.
+    parts_.reset();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+}  // namespace morwick::shell

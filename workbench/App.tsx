@@ -1,0 +1,347 @@
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { convertHeicToPng, isHeicFile, runBatch, stitchImages } from '../engine';
+import type { BatchReport, ProcessOptions } from '../engine/records';
+import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
+import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';
+import { CanvasPlaceholder } from './CanvasPlaceholder';
+import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
+import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
+import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
+import { DropZone, IMAGE_ACCEPT } from './rail/DropZone';
+import { FileList } from './rail/FileList';
+import { ReportPanel } from './results/ReportPanel';
+import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
+import { SettingsPlaceholder } from './SettingsPlaceholder';
+import { Sidebar } from './Sidebar';
+
+type Page = 'workbench' | 'settings';
+type NativeBusy = 'import' | 'save' | null;
+
+const engine = { isHeicFile, convertHeicToPng, runBatch };
+
+/** Files the workbench takes: images by MIME type, and HEIC/HEIF by name or type. */
+export function acceptedFiles(list: readonly File[]): File[] {
+  return list.filter((file) => file.type.startsWith('image/') || isHeicFile(file));
+}
+
+function isTypingTarget(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement;
+}
+
+export function App() {
+  const t = useT();
+  const desktop = isDesktop();
+  const [files, setFiles] = useState<File[]>([]);
+  const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
+  const [options, setOptions] = useState<ProcessOptions>(DEFAULT_OPTIONS);
+  const [edits, setEdits] = useState<EditMap>(EMPTY_EDITS);
+  const [mode, setMode] = useState<WorkbenchMode>('batch');
+  const [tool, setTool] = useState<EditorTool>('compare');
+  const [progress, setProgress] = useState<BatchProgress | null>(null);
+  const [batchReport, setBatchReport] = useState<BatchReport | null>(null);
+  const [stitchReport, setStitchReport] = useState<BatchReport | null>(null);
+  const [running, setRunning] = useState(false);
+  const [stitching, setStitching] = useState(false);
+  const [savedTo, setSavedTo] = useState<string | null>(null);
+  const [nativeBusy, setNativeBusy] = useState<NativeBusy>(null);
+  const [page, setPage] = useState<Page>('workbench');
+  const [clearConfirmOpen, setClearConfirmOpen] = useState(false);
+  const [removeIndex, setRemoveIndex] = useState<number | null>(null);
+  const { toasts, push, remove: removeToast } = useToasts();
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  // Guards read synchronously, so two quick presses never start two runs or two native operations.
+  const runningRef = useRef(false);
+  const stitchingRef = useRef(false);
+  const nativeBusyRef = useRef<NativeBusy>(null);
+  // The latest state, for operations that snapshot it at their start.
+  const latest = useRef({ files, options, edits });
+  latest.current = { files, options, edits };
+
+  useEffect(() => themeController.init(), []);
+  const themePref = useSyncExternalStore(themeController.subscribe, themeController.getPref, themeController.getPref);
+
+  const resultsBySource = useMemo(() => resultsBySourceName(batchReport), [batchReport]);
+  const selectedFile = selectedIndex !== null ? files[selectedIndex] : undefined;
+  const selectedResult = selectedFile ? resultsBySource.get(selectedFile.name) : undefined;
+  const selectedEdit = selectedIndex !== null ? edits.get(selectedIndex) : undefined;
+  const removeName = removeIndex !== null ? (files[removeIndex]?.name ?? '') : '';
+
+  const addFiles = useCallback((list: readonly File[]) => {
+    if (list.length === 0) return;
+    setFiles((current) => [...current, ...list]);
+    setSelectedIndex((current) => (current === null ? 0 : current));
+    setBatchReport(null);
+    setStitchReport(null);
+  }, []);
+
+  const acceptFiles = useCallback((list: readonly File[]) => addFiles(acceptedFiles(list)), [addFiles]);
+
+  const importFromFolder = useCallback(async () => {
+    if (nativeBusyRef.current) return;
+    nativeBusyRef.current = 'import';
+    setNativeBusy('import');
+    try {
+      addFiles(await importFolder());
+    } finally {
+      nativeBusyRef.current = null;
+      setNativeBusy(null);
+    }
+  }, [addFiles]);
+
+  const saveToFolder = useCallback(async (report: BatchReport) => {
+    if (report.results.length === 0 || nativeBusyRef.current) return;
+    nativeBusyRef.current = 'save';
+    setNativeBusy('save');
+    try {
+      setSavedTo(await saveAllToFolder(report.results));
+    } finally {
+      nativeBusyRef.current = null;
+      setNativeBusy(null);
+    }
+  }, []);
+
+  const clearAll = useCallback(() => {
+    setFiles([]);
+    setEdits(EMPTY_EDITS);
+    setSelectedIndex(null);
+    setBatchReport(null);
+    setStitchReport(null);
+    setClearConfirmOpen(false);
+  }, []);
+
+  const removeFile = useCallback((index: number) => {
+    const count = latest.current.files.length;
+    if (index < 0 || index >= count) return;
+    setFiles((current) => current.filter((_, i) => i !== index));
+    setEdits((current) => removeEditAt(current, index));
+    setSelectedIndex((current) => selectionAfterRemoval(current, index, count));
+    setBatchReport(null);
+  }, []);
+
+  const setWorkbenchMode = useCallback((next: WorkbenchMode) => {
+    setMode(next);
+    setTool(next === 'single' ? 'crop' : 'compare');
+  }, []);
+
+  const updateEdit = useCallback(
+    (partial: Partial<FileEdit>) => {
+      if (selectedIndex === null) return;
+      setEdits((current) => mergeEdit(current, selectedIndex, partial));
+      setBatchReport(null);
+    },
+    [selectedIndex],
+  );
+
+  const startRun = useCallback(async () => {
+    const { files: runFilesList, options: runOptions, edits: runEdits } = latest.current;
+    if (runFilesList.length === 0 || runningRef.current) return;
+    runningRef.current = true;
+    setRunning(true);
+    setBatchReport(null);
+    setSavedTo(null);
+    setProgress({ done: 0, total: runFilesList.length, currentName: runFilesList[0].name });
+    try {
+      const report = await runFiles(runFilesList, runOptions, runEdits, engine, () => translateText('error.heic'), (done, total, name) =>
+        setProgress({ done, total, currentName: name }),
+      );
+      setBatchReport(report);
+    } finally {
+      runningRef.current = false;
+      setRunning(false);
+      setProgress(null);
+    }
+  }, []);
+
+  const startStitch = useCallback(async (direction: StitchDirection) => {
+    const { files: list, options: stitchOptions } = latest.current;
+    if (list.length < 2 || stitchingRef.current) return;
+    stitchingRef.current = true;
+    setStitching(true);
+    setStitchReport(null);
+    try {
+      setStitchReport(await stitchFiles(list, stitchOptions, direction, stitchImages, () => translateText('stitch.errorName')));
+    } finally {
+      stitchingRef.current = false;
+      setStitching(false);
+    }
+  }, []);
+
+  const toast = useCallback((text: string, kind: ToastKind = 'info') => push(kind, text), [push]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (isTypingTarget(event.target)) return;
+      if (event.key === 'Delete') {
+        if (selectedIndex === null || running || page === 'settings') return;
+        event.preventDefault();
+        setRemoveIndex(selectedIndex);
+      } else if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+        event.preventDefault();
+        void startRun();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [selectedIndex, running, page, startRun]);
+
+  const saveAllButton = (report: BatchReport) => (
+    <button type="button" disabled={nativeBusy !== null} onClick={() => void saveToFolder(report)}>
+      <SaveIcon />
+      {nativeBusy === 'save' ? t('native.saving') : t('native.saveAll', { n: report.results.length })}
+    </button>
+  );
+
+  const saveSlot = desktop ? (
+    <>
+      {batchReport && batchReport.results.length > 0 && saveAllButton(batchReport)}
+      {savedTo !== null && <p className="progress-current">{t('native.savedTo', { path: savedTo })}</p>}
+    </>
+  ) : undefined;
+
+  return (
+    <div className="app">
+      <header className="topbar">
+        <div className="brand">
+          <div className="brand-mark">图</div>
+          <div>
+            <h1>{t('app.name')}</h1>
+            <p>{t('app.tagline')}</p>
+          </div>
+        </div>
+        <div className="topbar-actions">
+          <button type="button" className="icon" aria-label={t('settings.open')} title={t('settings.open')} onClick={() => setPage('settings')}>
+            <SettingsIcon />
+          </button>
+        </div>
+      </header>
+
+      {page === 'workbench' ? (
+        <main className="workbench">
+          <aside className="pane" data-pane="rail" aria-label="素材">
+            <div className="pane-head">
+              <h2>{t('rail.title')}</h2>
+              {files.length > 0 && (
+                <button type="button" className="danger" disabled={running} onClick={() => setClearConfirmOpen(true)}>
+                  {t('rail.clear')}
+                </button>
+              )}
+            </div>
+            <div className="pane-body">
+              <DropZone onFiles={acceptFiles} />
+              {desktop && (
+                <button type="button" disabled={nativeBusy !== null || running} onClick={() => void importFromFolder()}>
+                  <FolderOpenIcon />
+                  {nativeBusy === 'import' ? t('native.importing') : t('native.importFolder')}
+                </button>
+              )}
+              <FileList
+                files={files}
+                selectedIndex={selectedIndex}
+                onSelect={setSelectedIndex}
+                onRemove={setRemoveIndex}
+                disabled={running}
+                edits={edits}
+              />
+              {files.length >= 2 && (
+                <div className="field">
+                  <label>{t('rail.stitch')}</label>
+                  <div className="seg-col" style={{ gridTemplateColumns: 'repeat(2, 1fr)' }}>
+                    {(['vertical', 'horizontal'] as const).map((direction) => (
+                      <button key={direction} type="button" disabled={stitching} onClick={() => void startStitch(direction)}>
+                        {stitching ? t('stitch.busy') : t(`stitch.${direction}`)}
+                      </button>
+                    ))}
+                  </div>
+                </div>
+              )}
+            </div>
+            {batchReport && (
+              <div className="pane-foot">
+                <ReportPanel report={batchReport} showZip={!desktop} />
+              </div>
+            )}
+          </aside>
+
+          <section className="pane" data-pane="canvas" aria-label="画布">
+            <div className="pane-head">
+              <h2>{mode === 'single' ? t('canvas.editingTitle') : t('canvas.title')}</h2>
+              {stitchReport && (
+                <div className="pane-head-actions">
+                  {desktop && stitchReport.results.length > 0 && saveAllButton(stitchReport)}
+                  <button type="button" className="icon" aria-label={t('canvas.closeStitch')} title={t('canvas.closeStitch')} onClick={() => setStitchReport(null)}>
+                    <CloseIcon />
+                  </button>
+                </div>
+              )}
+            </div>
+            <div className="pane-body">
+              <CanvasPlaceholder file={selectedFile ?? null} result={selectedResult ?? null} onChooseFiles={() => fileInput.current?.click()} />
+              {stitchReport && <ReportPanel report={stitchReport} showZip={!desktop} />}
+            </div>
+          </section>
+
+          <aside className="pane" data-pane="sidebar" aria-label="处理参数">
+            <div className="pane-head">
+              <h2>{mode === 'single' ? t('sidebar.singleTitle') : t('sidebar.batchTitle')}</h2>
+            </div>
+            <Sidebar
+              options={options}
+              onChange={setOptions}
+              disabled={running}
+              fileCount={files.length}
+              progress={progress}
+              onRun={() => void startRun()}
+              saveSlot={saveSlot}
+              mode={mode}
+              onModeChange={setWorkbenchMode}
+              tool={tool}
+              hasSelection={selectedFile !== undefined}
+              edit={selectedEdit}
+              onEditChange={updateEdit}
+            />
+          </aside>
+        </main>
+      ) : (
+        <SettingsPlaceholder onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} />
+      )}
+
+      <footer className="app-footer">{t('footer.privacy')}</footer>
+
+      <input
+        ref={fileInput}
+        type="file"
+        accept={IMAGE_ACCEPT}
+        multiple
+        hidden
+        data-role="file-chooser"
+        onChange={(event) => {
+          const chosen = Array.from(event.currentTarget.files ?? []);
+          event.currentTarget.value = '';
+          acceptFiles(chosen);
+        }}
+      />
+
+      <ConfirmDialog
+        open={clearConfirmOpen}
+        danger
+        labels={{ title: t('confirm.clearTitle'), confirm: t('confirm.clear'), cancel: t('confirm.cancel') }}
+        body={t('confirm.clearBody', { n: files.length })}
+        onConfirm={clearAll}
+        onCancel={() => setClearConfirmOpen(false)}
+      />
+      <ConfirmDialog
+        open={removeIndex !== null}
+        danger
+        labels={{ title: t('confirm.removeTitle'), confirm: t('confirm.remove'), cancel: t('confirm.cancel') }}
+        body={t('confirm.removeBody', { name: removeName })}
+        onConfirm={() => {
+          if (removeIndex !== null) removeFile(removeIndex);
+          setRemoveIndex(null);
+        }}
+        onCancel={() => setRemoveIndex(null)}
+      />
+      <ToastStack items={toasts} onExpire={removeToast} />
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+import type { ProcessOptions } from '../engine/records';
+import type { FileEdit } from './edits';
+
+export type WorkbenchMode = 'batch' | 'single';
+export type EditorTool = 'compare' | 'crop' | 'mosaic' | 'watermark';
+
+export interface BatchProgress {
+  done: number;
+  total: number;
+  currentName: string;
+}
+
+/** The batch options at start: no resize, adjustment, watermark or rename. */
+export const DEFAULT_OPTIONS: ProcessOptions = Object.freeze({
+  output: { format: 'image/webp', quality: 0.85 },
+  transform: { rotate: 0, flipH: false, flipV: false },
+}) as ProcessOptions;
+
+/** One file's options: the batch record with that file's crop, mosaic and placed watermark. */
+export function optionsForFile(options: ProcessOptions, edit: FileEdit | undefined): ProcessOptions {
+  const merged: ProcessOptions = { ...options };
+  delete merged.crop;
+  delete merged.mosaic;
+  if (edit?.crop) merged.crop = edit.crop;
+  if (edit?.mosaic) merged.mosaic = edit.mosaic;
+  if (edit?.watermark) merged.watermark = edit.watermark;
+  return merged;
+}

@@ -1,0 +1,57 @@
+import { useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { useT } from '../../kit';
+
+export const IMAGE_ACCEPT = 'image/*,.heic,.heif';
+
+/** Hands on every chosen or dropped file; the owner filters. */
+export function DropZone({ onFiles }: { onFiles: (files: File[]) => void }) {
+  const t = useT();
+  const input = useRef<HTMLInputElement>(null);
+  const [over, setOver] = useState(false);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      input.current?.click();
+    }
+  };
+  const onDragOver = (event: DragEvent) => {
+    event.preventDefault();
+    setOver(true);
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    setOver(false);
+    onFiles(Array.from(event.dataTransfer?.files ?? []));
+  };
+
+  return (
+    <div
+      className={over ? 'dropzone over' : 'dropzone'}
+      role="button"
+      tabIndex={0}
+      onClick={() => input.current?.click()}
+      onKeyDown={onKeyDown}
+      onDragOver={onDragOver}
+      onDragLeave={() => setOver(false)}
+      onDrop={onDrop}
+    >
+      <div className="dropzone-title">{t('drop.title')}</div>
+      <div className="dropzone-hint">{t('drop.hint')}</div>
+      <input
+        ref={input}
+        type="file"
+        accept={IMAGE_ACCEPT}
+        multiple
+        hidden
+        onClick={(event) => event.stopPropagation()}
+        onChange={(event) => {
+          const files = Array.from(event.currentTarget.files ?? []);
+          // Emptied so that choosing the same files again is noticed.
+          event.currentTarget.value = '';
+          onFiles(files);
+        }}
+      />
+    </div>
+  );
+}

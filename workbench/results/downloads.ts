@@ -1,0 +1,72 @@
+import { downloadZip } from 'client-zip';
+import type { ProcessResult } from '../../engine/records';
+import { icoFileName } from '../format';
+
+const URL_LIFETIME_MS = 1000;
+
+/** Offers the blob as a file download; the object URL lives one second. */
+export function saveBlob(blob: Blob, name: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(url), URL_LIFETIME_MS);
+}
+
+/** Entry names for the archive: a repeated name gets " (2)", " (3)"… before its extension so no entry hides another. */
+export function uniqueEntryNames(names: readonly string[]): string[] {
+  const taken = new Set<string>();
+  return names.map((name) => {
+    let candidate = name;
+    const dot = name.lastIndexOf('.');
+    const stem = dot > 0 ? name.slice(0, dot) : name;
+    const ext = dot > 0 ? name.slice(dot) : '';
+    for (let n = 2; taken.has(candidate); n += 1) candidate = `${stem} (${n})${ext}`;
+    taken.add(candidate);
+    return candidate;
+  });
+}
+
+/** A ZIP blob of the main outputs, stored uncompressed (ZIP64 where sizes need it). */
+export function zipResults(results: readonly ProcessResult[], now = new Date()): Promise<Blob> {
+  const names = uniqueEntryNames(results.map((result) => result.name));
+  const entries = results.map((result, i) => ({ name: names[i], input: result.blob, lastModified: now }));
+  return downloadZip(entries).blob();
+}
+
+export async function saveResultsZip(results: readonly ProcessResult[]): Promise<void> {
+  const now = new Date();
+  const zip = await zipResults(results, now);
+  saveBlob(new Blob([zip], { type: 'application/zip' }), `morwick-${now.getTime()}.zip`);
+}
+
+export function readDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      if (typeof reader.result === 'string') resolve(reader.result);
+      else reject(new Error('读取数据失败'));
+    };
+    reader.onerror = () => reject(new Error('读取数据失败'));
+    reader.readAsDataURL(blob);
+  });
+}
+
+export type CopyOutcome = 'copied' | 'downloaded';
+
+/** Copies the blob as a data URL; where the clipboard refuses, saves the text as a file instead. */
+export async function copyDataUrl(blob: Blob): Promise<CopyOutcome> {
+  const text = await readDataUrl(blob);
+  try {
+    await navigator.clipboard.writeText(text);
+    return 'copied';
+  } catch {
+    saveBlob(new Blob([text], { type: 'text/plain' }), `base64-${Date.now()}.txt`);
+    return 'downloaded';
+  }
+}
+
+export function saveIco(result: ProcessResult): void {
+  if (result.ico) saveBlob(result.ico, icoFileName(result.name));
+}
