@@ -38,7 +38,6 @@ export default defineConfig({
         extends: true,
         test: {
           name: 'unit',
-          passWithNoTests: true,
           environment: 'node',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.test.ts'],
           exclude: ['**/*.browser.test.ts', '**/node_modules/**'],

@@ -82,16 +82,20 @@ describe('a run through the user path', () => {
     expect(second.name).toBe('out-b.jpg');
     expect(jpegSize(second.bytes)).toEqual({ width: 60, height: 80 });
 
-    // Without clipboard access the data URL is saved as a text file instead.
+    // The data URL goes to the clipboard; where the clipboard refuses, it is saved as a text file.
+    const dataUrl = 'data:image/jpeg;base64,' + first.bytes.toString('base64');
     const copyButton = rows.nth(0).locator('button').nth(0);
-    const text = await download(page, () => copyButton.click());
-    expect(text.name).toMatch(/^base64-\d+\.txt$/);
-    expect(text.bytes.toString()).toBe('data:image/jpeg;base64,' + first.bytes.toString('base64'));
-    expect(await copyButton.textContent()).toBe('Saved as text file');
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(served.url).origin });
     await copyButton.click();
     await expect.poll(() => copyButton.textContent()).toBe('Copied');
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('data:image/jpeg;base64,' + first.bytes.toString('base64'));
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(dataUrl);
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
+    });
+    const text = await download(page, () => copyButton.click());
+    expect(text.name).toMatch(/^base64-\d+\.txt$/);
+    expect(text.bytes.toString()).toBe(dataUrl);
+    expect(await copyButton.textContent()).toBe('Saved as text file');
 
     const zip = await download(page, () => page.click('[data-pane="rail"] .results-head button'));
     expect(zip.name).toMatch(/^morwick-\d+\.zip$/);

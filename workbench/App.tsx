@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import { convertHeicToPng, isHeicFile, runBatch, stitchImages } from '../engine';
+import { convertHeicToPng, isHeicFile } from '../engine/heic';
+import { runBatch } from '../engine/runner';
+import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
 import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
 import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';

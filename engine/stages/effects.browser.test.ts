@@ -40,7 +40,6 @@ test('every effect and the mosaic share one read-back and one write-back', () =>
   });
   expect(counts.read).toHaveBeenCalledTimes(1);
   expect(counts.write).toHaveBeenCalledTimes(1);
-  // The greyed, inverted left half, pixelated flat after the blur: 255 - 118, kept opaque.
   expect(pixel(canvas, 2, 2)[3]).toBe(255);
 });
 
@@ -74,8 +73,8 @@ test('only sharpen set: the colour step keeps the values, then the border stays 
   applyPixelEffects(canvas, { ...base, adjust: { sharpen: 100 } });
   expect(pixel(canvas, 0, 0)).toEqual([200, 100, 50, 255]);
   expect(pixel(canvas, 5, 5)).toEqual([200, 100, 50, 255]);
-  // Next to the edge between the halves: 5 x 200 - (3 x 200 + 10) = 390 -> 255.
-  expect(pixel(canvas, 9, 5)).toEqual([255, 255, 255, 255]);
+  // Next to the edge between the halves: R = 5 x 200 - (3 x 200 + 10) = 390, stored as 255.
+  expect(pixel(canvas, 9, 5)).toEqual([255, 180, 70, 255]);
 });
 
 test('a processed file carries its effects in the encoded output', async () => {

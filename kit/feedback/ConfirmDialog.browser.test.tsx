@@ -62,12 +62,15 @@ test('real keyboard: focus starts on cancel, Tab reaches confirm, Enter confirms
   expect(document.activeElement?.id).toBe('opener');
 });
 
-test('Escape pressed twice while the owner keeps asking: onCancel each time, the dialog stays open', async () => {
+test('Escape pressed again and again while the owner keeps asking: onCancel each time, the dialog stays open', async () => {
   const dialog = await openFromButton(false);
   await userEvent.keyboard('{Escape}');
   await userEvent.keyboard('{Escape}');
+  // With the focus off the buttons, Escape arrives as the web view's own close request.
+  await userEvent.click(dialog.querySelector('.qzk-dialog-title')!);
+  await userEvent.keyboard('{Escape}');
   await new Promise((resolve) => setTimeout(resolve, 50));
-  expect(answers).toEqual(['cancel', 'cancel']);
+  expect(answers).toEqual(['cancel', 'cancel', 'cancel']);
   expect(dialog.open).toBe(true);
   expect(dialog.matches(':modal')).toBe(true);
 });

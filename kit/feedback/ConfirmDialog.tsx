@@ -36,26 +36,10 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
     const dialog = dialogRef.current;
     if (!dialog) return;
     const opener = dialog.ownerDocument.activeElement;
-    if (!dialog.open) {
-      if (typeof dialog.showModal === 'function') dialog.showModal();
-      else dialog.setAttribute('open', '');
-    }
+    if (!dialog.open) dialog.showModal();
     cancelRef.current?.focus();
-    // If the web view closes the dialog on its own (a close request it would not let us refuse),
-    // show it again: only the owner decides when the question is over.
-    const reopen = () => {
-      if (dialog.isConnected && !dialog.open && typeof dialog.showModal === 'function') {
-        dialog.showModal();
-        cancelRef.current?.focus();
-      }
-    };
-    dialog.addEventListener('close', reopen);
     return () => {
-      dialog.removeEventListener('close', reopen);
-      if (dialog.open) {
-        if (typeof dialog.close === 'function') dialog.close();
-        else dialog.removeAttribute('open');
-      }
+      if (dialog.open) dialog.close();
       if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
     };
   }, []);
@@ -67,6 +51,7 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
     event.stopPropagation();
     onCancelRef.current();
   };
+  // Other close requests (focus outside the buttons, platform gestures) arrive as the native cancel.
   const onNativeCancel = (event: SyntheticEvent<HTMLDialogElement>) => {
     event.preventDefault();
     onCancelRef.current();

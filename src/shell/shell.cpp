@@ -87,7 +87,7 @@ struct ShellApp::Parts {
     ReplyStore replies;
 
     std::unique_ptr<ZoomBlocker> zoom_blocker;
-    std::unique_ptr<TerminationSignals> signals;
+    std::unique_ptr<TerminationSignals> termination;
     std::unique_ptr<QWebEngineProfile> profile;
     std::unique_ptr<AssetSchemeHandler> scheme_handler;
     std::unique_ptr<AppPage> page;
@@ -167,7 +167,7 @@ ShellApp::~ShellApp() {
     parts_->channel.reset();
     parts_->scheme_handler.reset();
     parts_->profile.reset();
-    parts_->signals.reset();
+    parts_->termination.reset();
 }
 
 const AppContext& ShellApp::context() const { return parts_->context; }
@@ -262,7 +262,7 @@ void ShellApp::run_event_loop() {
         p.app->installEventFilter(p.zoom_blocker.get());
     }
 
-    p.signals = std::make_unique<TerminationSignals>([this](int) { exit(0); });
+    p.termination = std::make_unique<TerminationSignals>([this](int) { exit(0); });
 
     p.window->load(QUrl(QString::fromStdString(asset_origin() + "/" + config.url)));
     if (config.visible) {

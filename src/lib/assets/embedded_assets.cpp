@@ -3,8 +3,8 @@
 namespace morwick {
 
 const EmbeddedAsset* EmbeddedAssetTable::find(std::string_view path) const {
-    if (slots.empty()) return nullptr;
-    const auto slot = slots[asset_path_hash(seed, path) % slots.size()];
+    if (hash_slots.empty()) return nullptr;
+    const auto slot = hash_slots[asset_path_hash(seed, path) % hash_slots.size()];
     if (slot < 0) return nullptr;
     const EmbeddedAsset& entry = entries[static_cast<std::size_t>(slot)];
     return entry.path == path ? &entry : nullptr;

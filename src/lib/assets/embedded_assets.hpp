@@ -21,7 +21,7 @@ struct PageScriptHashes {
 
 struct EmbeddedAssetTable {
     std::span<const EmbeddedAsset> entries;     // in stored order
-    std::span<const std::int32_t> slots;        // hash slot to entry index, -1 when empty
+    std::span<const std::int32_t> hash_slots;       // hash slot to entry index, -1 when empty
     std::uint32_t seed = 0;
     std::span<const std::string_view> script_hashes;   // one per script, in stored order
     std::span<const PageScriptHashes> page_hashes;

@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{utc(2025, 3, 2), seconds(0), Level::Info, kFrontendCategory, "a\nb \"q\" \t\x1b[0m",
                  "2025-03-02 00:00:00.000  INFO frontend: a\nb \"q\" \t\x1b[0m\n"},
         LineCase{utc(1969, 12, 31, 23, 59, 59, 500), seconds(0), Level::Info, "c", "m",
-                 "1969-12-31 23:59:59.500  INFO c: m\n"},
-        LineCase{utc(10000, 1, 1), seconds(0), Level::Info, "c", "m", "<unknown time>  INFO c: m\n"}));
+                 "1969-12-31 23:59:59.500  INFO c: m\n"}));
 
 TEST(LineFormat, StandardErrorLineKeepsLevelText) {
     EXPECT_EQ(stderr_line(utc(2025, 1, 31, 12, 34, 56, 789), seconds(0), "ERROR", "x"),

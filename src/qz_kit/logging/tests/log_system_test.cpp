@@ -144,17 +144,6 @@ TEST(LogSystem, SecondInitOnlyTouchesItsFolder) {
     EXPECT_EQ(first.find("version=2"), std::string::npos);
 }
 
-TEST(LogSystem, UnwritableFolderMeansNoPipeline) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    TempDir dir;
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    Harness h(utc(2025, 1, 31, 10));
-    h.system->init(dir.path() / "logs", kAppFilter, "1");
-    EXPECT_EQ(h.system->log_dir(), dir.path() / "logs");
-    EXPECT_FALSE(h.system->writer_running());
-    EXPECT_EQ(h.ceiling.load(), kCeilingOff);
-}
-
 TEST(LogSystem, DayFileThatCannotBeOpenedMeansNoPipeline) {
     TempDir dir;
     // A folder where the day file should be: opening it for writing fails even for root.

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "commands/commands.hpp"
+#include "commands/open_log_dir.hpp"
+#include "qz_kit/logging/logging.hpp"
+
+namespace morwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path make_temp_dir() {
+    std::string pattern = (fs::temp_directory_path() / "qzcmd-XXXXXX").string();
+    return mkdtemp(pattern.data());
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The whole process logs into one temporary folder, set up before the first test.
+class LoggingEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        root = make_temp_dir();
+        qz_kit::logging::init_logging(root / "logs", "morwick_desktop_lib=info,frontend=info", "0.0.1");
+    }
+    void TearDown() override { fs::remove_all(root); }
+    static inline fs::path root;
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
+
+std::string logged() {
+    qz_kit::logging::drain_logs(std::chrono::seconds(10));
+    std::string text;
+    for (const auto& e : fs::directory_iterator(LoggingEnvironment::root / "logs")) text += read_text(e.path());
+    return text;
+}
+
+std::optional<CommandReply> call(const std::string& name, Json args = Json::object()) {
+    std::optional<CommandReply> reply;
+    CommandCall c;
+    c.name = name;
+    c.args = std::move(args);
+    const bool handled = dispatch_command(c, [&](CommandReply r) {
+        EXPECT_FALSE(reply.has_value()) << "answered twice";
+        reply = std::move(r);
+    });
+    EXPECT_EQ(handled, reply.has_value()) << name;
+    return reply;
+}
+
+struct DebugLogCase {
+    const char* label;
+    Json args;
+    std::optional<std::string> line;  // the expected line's tail, or a rejection
+};
+
+class DebugLog : public ::testing::TestWithParam<DebugLogCase> {};
+
+TEST_P(DebugLog, WritesTheMessageOrRejectsTheArgument) {
+    const auto& c = GetParam();
+    const auto reply = call("debug_log", c.args);
+    ASSERT_TRUE(reply.has_value());
+    const std::string text = logged();
+    if (c.line) {
+        ASSERT_FALSE(reply->is_error()) << reply->error;
+        EXPECT_TRUE(reply->value.is_null());
+        EXPECT_NE(text.find(" INFO frontend: " + *c.line + "\n"), std::string::npos) << text;
+    } else {
+        ASSERT_TRUE(reply->is_error());
+        EXPECT_NE(reply->error.find("`msg`"), std::string::npos) << reply->error;
+        EXPECT_NE(reply->error.find("`debug_log`"), std::string::npos) << reply->error;
+        EXPECT_EQ(text.find(c.label), std::string::npos) << "nothing written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, DebugLog,
+    ::testing::Values(
+        DebugLogCase{"plain", Json{{"msg", "ERR: plain @10:5"}}, "ERR: plain @10:5"},
+        DebugLogCase{"verbatim", Json{{"msg", "two\nlines \"quoted\" 汉字"}}, "two\nlines \"quoted\" 汉字"},
+        DebugLogCase{"extra", Json{{"msg", "extra ignored"}, {"level", "error"}}, "extra ignored"},
+        DebugLogCase{"number", Json{{"msg", 42}, {"number", true}}, std::nullopt},
+        DebugLogCase{"null", Json{{"msg", nullptr}, {"null", true}}, std::nullopt},
+        DebugLogCase{"missing", Json{{"missing", "no msg"}}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DebugLogEmpty, WritesALineEndingInTheCategory) {
+    ASSERT_FALSE(call("debug_log", Json{{"msg", ""}})->is_error());
+    EXPECT_NE(logged().find(" INFO frontend: \n"), std::string::npos);
+}
+
+TEST(DispatchCommand, OtherNamesAreNotHandled) {
+    for (const char* name : {"Debug_log", "debug_log ", " open_log_dir", "open_log_dir\n", "OPEN_LOG_DIR", "", "plugin:fs|read_dir"})
+        EXPECT_FALSE(call(name, Json{{"msg", "x"}}).has_value()) << name;
+}
+
+// A file manager stand-in on PATH that records its arguments.
+class OpenLogDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin = make_temp_dir();
+        saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path.c_str(), 1);
+        fs::remove_all(bin);
+    }
+    void install_stand_in() {
+        const auto script = bin / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (bin / "args.tmp").string() << "\"\nmv \""
+                              << (bin / "args.tmp").string() << "\" \"" << (bin / "args").string() << "\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    std::string stand_in_args() {
+        for (int i = 0; i < 1000 && !fs::exists(bin / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return read_text(bin / "args");
+    }
+    fs::path bin;
+    std::string saved_path;
+};
+
+TEST_F(OpenLogDir, StartsTheFileManagerOnTheLogFolder) {
+    install_stand_in();
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    const auto dir = LoggingEnvironment::root / "logs";
+
+    const auto reply = call("open_log_dir", Json{{"ignored", 1}});
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->value, Json(true));
+    EXPECT_EQ(stand_in_args(), dir.string() + "|");
+    EXPECT_NE(logged().find(" INFO morwick_desktop_lib::logging: open_log_dir: revealed " + dir.string() +
+                            " via xdg-open\n"),
+              std::string::npos);
+}
+
+TEST_F(OpenLogDir, RecreatesADeletedFolder) {
+    install_stand_in();
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    const auto dir = bin / "deleted" / "com.morwick.app" / "logs";
+    const auto outcome = commands::reveal_log_dir(dir);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(stand_in_args(), dir.string() + "|");
+    EXPECT_EQ(outcome.message, "open_log_dir: revealed " + dir.string() + " via xdg-open");
+}
+
+TEST_F(OpenLogDir, NoFileManagerAnswersFalseWithItsErrorLine) {
+    setenv("PATH", bin.string().c_str(), 1);
+    const auto reply = call("open_log_dir");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->value, Json(false));
+    const auto dir = (LoggingEnvironment::root / "logs").string();
+    EXPECT_NE(logged().find("ERROR morwick_desktop_lib::logging: open_log_dir: spawn xdg-open for " + dir +
+                            " failed: No such file or directory\n"),
+              std::string::npos);
+}
+
+TEST(RevealLogDir, WithoutAFolderThereIsNothingToOpen) {
+    const auto outcome = commands::reveal_log_dir(std::nullopt);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.level, "ERROR");
+    EXPECT_EQ(outcome.message, "open_log_dir: logging not initialized, nothing to open");
+}
+
+}  // namespace
+}  // namespace morwick
