@@ -29,7 +29,7 @@ export async function buildPage(root?: string): Promise<string> {
   const outDir = await mkdtemp(join(tmpdir(), 'wb-dist-'));
   await build({
     configFile: join(ROOT, 'vite.config.ts'),
-    logLevel: 'warn',
+    logLevel: 'error',
     ...(root ? { root, publicDir: false } : {}),
     build: { outDir, emptyOutDir: true },
   });

@@ -1,3 +1,4 @@
+import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright';
 import {
@@ -119,6 +120,43 @@ describe('a run through the user path', () => {
     expect(await page.locator('[data-pane="rail"] .results').count()).toBe(0);
     // The selection followed its file down one position.
     expect(await page.locator('[data-pane="rail"] .file-item.selected .file-name').textContent()).toBe('broken.jpg');
+    await context.close();
+  });
+});
+
+describe('HEIC inputs and the stitch', () => {
+  test('HEIC converted before the run, a broken one reported by name; stitch errors and results under the canvas', async () => {
+    const { context, page } = await openWorkbench(browser, served.url);
+    const [a, b] = await makeImages(page, [
+      { name: 'a.png', width: 100, height: 50, left: '#e02020', right: '#2040e0' },
+      { name: 'b.png', width: 50, height: 100, left: '#20a040', right: '#f0c020' },
+    ]);
+    const heic = { name: 'quadrants.HEIC', mimeType: '', buffer: await readFile(new URL('../engine/fixtures/quadrants.heic', import.meta.url)) };
+    const badHeic = { name: 'bad.heif', mimeType: '', buffer: Buffer.from('no picture in here') };
+    await dropFiles(page, [a, heic, badHeic, b]);
+    expect(await inputNames(page)).toEqual(['a.png', 'quadrants.HEIC', 'bad.heif', 'b.png']);
+
+    await pressRunKey(page);
+    await waitForReport(page, 'Results (3 ok, 1 failed)');
+    expect(await resultNames(page)).toEqual(['a.webp', 'quadrants.webp', 'b.webp']);
+    expect(await page.locator('[data-pane="rail"] .errors p').allTextContents()).toEqual([
+      'bad.heif:This image format cannot be read — please use JPG/PNG instead',
+    ]);
+
+    // The stitch takes the list as it is: the browser cannot decode HEIC, and the stitch says so under its own name.
+    const canvas = page.locator('[data-pane="canvas"]');
+    await page.click('[data-pane="rail"] button:text-is("Vertical")');
+    await expect.poll(() => canvas.locator('.errors p').allTextContents()).toEqual([expect.stringMatching(/^Stitch:无法解码图片:/)]);
+
+    for (const name of ['quadrants.HEIC', 'bad.heif']) {
+      await page.click(`[data-pane="rail"] button[aria-label="Remove ${name}"]`);
+      await page.click('dialog.qzk-dialog button:text-is("Remove")');
+    }
+    await page.click('[data-pane="rail"] button:text-is("Horizontal")');
+    await expect.poll(() => canvas.locator('.results-list .file-name').allTextContents()).toEqual(['stitched-2.webp']);
+    expect(await canvas.locator('.results-list .file-meta').first().textContent()).toBe('133×50');
+    await page.click(`[data-pane="canvas"] button[aria-label="Close stitch result"]`);
+    expect(await canvas.locator('.results').count()).toBe(0);
     await context.close();
   });
 });

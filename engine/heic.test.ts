@@ -53,4 +53,19 @@ describe('loading the decoder', () => {
     await convertHeicToPng(file).catch(() => undefined);
     expect(factory).toHaveBeenCalledTimes(1);
   });
+
+  test('a decoder instance that trapped is replaced on the next conversion', async () => {
+    const { convertHeicToPng } = await freshModule();
+    const trapping = {
+      heif_context_alloc: () => {
+        throw new WebAssembly.RuntimeError('unreachable');
+      },
+    };
+    factory.mockResolvedValueOnce(trapping).mockResolvedValue(brokenLibheif);
+    const file = new File([new Uint8Array(4)], 'a.heic');
+    await expect(convertHeicToPng(file)).rejects.toThrow('unreachable');
+    await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
+    await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
+    expect(factory).toHaveBeenCalledTimes(2);
+  });
 });

@@ -52,6 +52,12 @@ describe('runBatch on real workers', () => {
     expect(report.results.map((r) => r.name)).toEqual(['x.jpg', 'y.webp', 'z.webp']);
   });
 
+  test('sequence numbers follow the input positions, a failed file keeping its number', async () => {
+    const options: ProcessOptions = { output: { format: 'image/webp' }, rename: { mode: 'sequence', prefix: 'img_' } };
+    const report = await runBatch(await threeWithBadMiddle(), options);
+    expect(report.results.map((r) => [r.name, r.sourceName])).toEqual([['img_001.webp', 'a.png'], ['img_003.webp', 'c.jpg']]);
+  });
+
   test('a picture larger than a canvas allows fails alone', async () => {
     const files = [await quadrants(4, 4, 'ok.png'), await quadrants(4, 4, 'huge.png')];
     const options: ProcessOptions[] = [png, { output: { format: 'image/png', resize: { mode: 'width', value: 300000 } } }];

@@ -43,7 +43,7 @@ static double now(void) {
 
 int main(int argc, char **argv) {
   const size_t width = 4000, height = 3000, n = width * height * 4;
-  const int rounds = argc > 1 ? atoi(argv[1]) : 5;
+  const int rounds = argc > 1 ? atoi(argv[1]) : 7;
   uint8_t *source = malloc(n), *px = malloc(n);
   if (!source || !px) return 1;
   uint32_t seed = 12345;

@@ -33,28 +33,47 @@ export interface PixelBench {
   pixelateMps: number;
 }
 
-/** Best of `rounds` timings, each on a fresh copy of the source. */
-function best(source: Uint8ClampedArray, rounds: number, work: (data: Uint8ClampedArray) => void): { mps: number; last: Uint8ClampedArray } {
-  let fastest = Infinity;
+type Work = (data: Uint8ClampedArray) => void;
+
+/**
+ * Best timing of each pass over `rounds` rounds, each on a fresh copy of the source. The passes
+ * take turns within a round so that load from other processes hits them alike.
+ */
+function bestOf(source: Uint8ClampedArray, rounds: number, passes: Record<string, Work>): Record<string, number> {
+  const fastest: Record<string, number> = {};
   const data = new Uint8ClampedArray(source.length);
   for (let k = 0; k < rounds; k++) {
-    data.set(source);
-    const t0 = performance.now();
-    work(data);
-    fastest = Math.min(fastest, performance.now() - t0);
+    for (const [name, work] of Object.entries(passes)) {
+      data.set(source);
+      const t0 = performance.now();
+      work(data);
+      fastest[name] = Math.min(fastest[name] ?? Infinity, performance.now() - t0);
+    }
   }
-  return { mps: MEGAPIXELS / (fastest / 1000), last: data };
+  const mps: Record<string, number> = {};
+  for (const [name, ms] of Object.entries(fastest)) mps[name] = MEGAPIXELS / (ms / 1000);
+  return mps;
 }
 
-export function runPixelBench(rounds = 5): PixelBench {
+const COLOUR = { brightness: 110, contrast: 120, saturation: 130, sepia: 20 };
+
+export function runPixelBench(rounds = 7): PixelBench {
   const source = sourcePixels();
-  const colour = best(source, rounds, (d) => applyColorAdjust(d, { brightness: 110, contrast: 120, saturation: 130, sepia: 20 }));
+  const check = source.slice();
+  applyColorAdjust(check, COLOUR);
+  const mps = bestOf(source, rounds, {
+    colour: (d) => applyColorAdjust(d, COLOUR),
+    sharpen: (d) => applySharpen(d, WIDTH, HEIGHT, 50),
+    blur1: (d) => boxBlur(d, WIDTH, HEIGHT, 1),
+    blur50: (d) => boxBlur(d, WIDTH, HEIGHT, 50),
+    pixelate: (d) => pixelateRegion(d, WIDTH, { x: 0, y: 0, width: WIDTH, height: HEIGHT }, 10),
+  });
   return {
-    colourMps: colour.mps,
-    colourChecksum: checksum(colour.last),
-    sharpenMps: best(source, rounds, (d) => applySharpen(d, WIDTH, HEIGHT, 50)).mps,
-    blur1Mps: best(source, rounds, (d) => boxBlur(d, WIDTH, HEIGHT, 1)).mps,
-    blur50Mps: best(source, rounds, (d) => boxBlur(d, WIDTH, HEIGHT, 50)).mps,
-    pixelateMps: best(source, rounds, (d) => pixelateRegion(d, WIDTH, { x: 0, y: 0, width: WIDTH, height: HEIGHT }, 10)).mps,
+    colourMps: mps.colour,
+    colourChecksum: checksum(check),
+    sharpenMps: mps.sharpen,
+    blur1Mps: mps.blur1,
+    blur50Mps: mps.blur50,
+    pixelateMps: mps.pixelate,
   };
 }

@@ -31,6 +31,9 @@ const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox', '--disable-gpu'],
 });
+// The native pass runs before and after the page, its best taken, to even out machine load.
+const runNative = () => JSON.parse(execFileSync(native, ['7'], { encoding: 'utf8' }));
+const before = runNative();
 let page;
 try {
   const tab = await browser.newPage();
@@ -38,14 +41,15 @@ try {
   const code = readFileSync(join(out, 'page.js'), 'utf8');
   await tab.addScriptTag({ type: 'module', content: `${code}\nwindow.runPixelBench = runPixelBench;` });
   await tab.waitForFunction(() => typeof window.runPixelBench === 'function');
-  page = await tab.evaluate(() => window.runPixelBench(5));
+  page = await tab.evaluate(() => window.runPixelBench(7));
 } finally {
   await browser.close();
 }
 
-const reference = JSON.parse(execFileSync(native, ['5'], { encoding: 'utf8' }));
+const after = runNative();
+const reference = before.colourMps >= after.colourMps ? before : after;
 const fmt = (v) => v.toFixed(1).padStart(8);
-console.log('pixel stage, 4000 x 3000 (12 MP), best of 5, megapixels per second');
+console.log('pixel stage, 4000 x 3000 (12 MP), best of 7, megapixels per second');
 console.log(`  colour pass (page)   ${fmt(page.colourMps)}`);
 console.log(`  colour pass (native) ${fmt(reference.colourMps)}`);
 console.log(`  sharpen              ${fmt(page.sharpenMps)}`);

@@ -49,7 +49,11 @@ test('workbench run time against the engine alone', { timeout: 900000 }, async (
       await page.setInputFiles('.dropzone input[type="file"]', files);
       await page.selectOption('#resize', 'l1920');
       // Thumbnails settle first, as they would before a user reaches for the run key.
-      await page.waitForFunction(() => [...document.querySelectorAll('img.file-thumb')].every((img) => (img as HTMLImageElement).complete));
+      await page.waitForFunction(() => {
+        const rail = document.querySelector('[data-pane="rail"] .pane-body')!.getBoundingClientRect();
+        const shown = [...document.querySelectorAll('img.file-thumb')].filter((img) => img.getBoundingClientRect().top < rail.bottom);
+        return shown.length > 0 && shown.every((img) => (img as HTMLImageElement).complete);
+      });
       const done = page.evaluate(
         () =>
           new Promise<number>((resolve) => {

@@ -38,43 +38,76 @@ export function boxBlurPass(
 
 function blurRows(source: Pixels, target: Pixels, width: number, height: number, r: number): void {
   const last = width - 1;
+  // Inside the line every window holds 2r + 1 values; an odd count never gives an exact half,
+  // so multiplying by the reciprocal rounds exactly like the division. Only the ends shrink.
+  const inner = 1 / (2 * r + 1);
+  const innerEnd = last - r;
   for (let y = 0; y < height; y++) {
     const row = y * width * 4;
     let s0 = 0;
     let s1 = 0;
     let s2 = 0;
     let s3 = 0;
-    const first = Math.min(last, r);
-    for (let x = 0; x <= first; x++) {
-      const j = row + x * 4;
+    for (let x = 0, j = row; x <= Math.min(last, r); x++, j += 4) {
       s0 += source[j];
       s1 += source[j + 1];
       s2 += source[j + 2];
       s3 += source[j + 3];
     }
-    for (let x = 0; x < width; x++) {
+    // Shrunken windows at the start (and, on a line shorter than 2r + 1, everywhere).
+    let x = 0;
+    for (; x < width && (x < r || x > innerEnd); x++) {
       const count = Math.min(last, x + r) - Math.max(0, x - r) + 1;
       const o = row + x * 4;
       target[o] = s0 / count;
       target[o + 1] = s1 / count;
       target[o + 2] = s2 / count;
       target[o + 3] = s3 / count;
-      const enter = x + r + 1;
-      if (enter <= last) {
-        const j = row + enter * 4;
+      if (x + r + 1 <= last) {
+        const j = row + (x + r + 1) * 4;
         s0 += source[j];
         s1 += source[j + 1];
         s2 += source[j + 2];
         s3 += source[j + 3];
       }
-      const leave = x - r;
-      if (leave >= 0) {
-        const j = row + leave * 4;
+      if (x - r >= 0) {
+        const j = row + (x - r) * 4;
         s0 -= source[j];
         s1 -= source[j + 1];
         s2 -= source[j + 2];
         s3 -= source[j + 3];
       }
+    }
+    // Whole windows: x from r to last - r. The value entering is at x + r + 1, leaving at x - r.
+    for (let o = row + x * 4, enter = o + (r + 1) * 4, leave = o - r * 4; x <= innerEnd; x++, o += 4, enter += 4, leave += 4) {
+      target[o] = s0 * inner;
+      target[o + 1] = s1 * inner;
+      target[o + 2] = s2 * inner;
+      target[o + 3] = s3 * inner;
+      if (x < innerEnd) {
+        s0 += source[enter] - source[leave];
+        s1 += source[enter + 1] - source[leave + 1];
+        s2 += source[enter + 2] - source[leave + 2];
+        s3 += source[enter + 3] - source[leave + 3];
+      } else {
+        s0 -= source[leave];
+        s1 -= source[leave + 1];
+        s2 -= source[leave + 2];
+        s3 -= source[leave + 3];
+      }
+    }
+    for (; x < width; x++) {
+      const count = last - (x - r) + 1;
+      const o = row + x * 4;
+      target[o] = s0 / count;
+      target[o + 1] = s1 / count;
+      target[o + 2] = s2 / count;
+      target[o + 3] = s3 / count;
+      const j = row + (x - r) * 4;
+      s0 -= source[j];
+      s1 -= source[j + 1];
+      s2 -= source[j + 2];
+      s3 -= source[j + 3];
     }
   }
 }
@@ -85,20 +118,35 @@ function blurColumns(source: Pixels, target: Pixels, width: number, height: numb
   const stride = width * 4;
   const last = height - 1;
   const sums = new Float64Array(stride);
-  const first = Math.min(last, r);
-  for (let y = 0; y <= first; y++) addRow(sums, source, y * stride, stride, 1);
-  for (let y = 0; y < height; y++) {
-    const count = Math.min(last, y + r) - Math.max(0, y - r) + 1;
-    const row = y * stride;
-    for (let i = 0; i < stride; i++) target[row + i] = sums[i] / count;
-    const enter = y + r + 1;
-    if (enter <= last) addRow(sums, source, enter * stride, stride, 1);
-    const leave = y - r;
-    if (leave >= 0) addRow(sums, source, leave * stride, stride, -1);
+  for (let y = 0; y <= Math.min(last, r); y++) {
+    const from = y * stride;
+    for (let i = 0; i < stride; i++) sums[i] += source[from + i];
   }
-}
-
-function addRow(sums: Float64Array, source: Pixels, offset: number, stride: number, sign: 1 | -1): void {
-  if (sign > 0) for (let i = 0; i < stride; i++) sums[i] += source[offset + i];
-  else for (let i = 0; i < stride; i++) sums[i] -= source[offset + i];
+  const inner = 1 / (2 * r + 1);
+  for (let y = 0; y < height; y++) {
+    const row = y * stride;
+    const lo = y - r;
+    const hi = y + r;
+    if (lo >= 0 && hi < last) {
+      const enter = (hi + 1) * stride;
+      const leave = lo * stride;
+      for (let i = 0; i < stride; i++) {
+        const sum = sums[i];
+        target[row + i] = sum * inner;
+        sums[i] = sum + (source[enter + i] - source[leave + i]);
+      }
+      continue;
+    }
+    const count = Math.min(last, hi) - Math.max(0, lo) + 1;
+    if (count === 2 * r + 1) for (let i = 0; i < stride; i++) target[row + i] = sums[i] * inner;
+    else for (let i = 0; i < stride; i++) target[row + i] = sums[i] / count;
+    if (hi + 1 <= last) {
+      const enter = (hi + 1) * stride;
+      for (let i = 0; i < stride; i++) sums[i] += source[enter + i];
+    }
+    if (lo >= 0) {
+      const leave = lo * stride;
+      for (let i = 0; i < stride; i++) sums[i] -= source[leave + i];
+    }
+  }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import type { AdjustOptions } from '../records';
-import { boxBlur } from './blur';
+import { boxBlur, boxBlurPass } from './blur';
 import { applyColorAdjust, applySharpen, isIdentityAdjust } from './effects';
 
 type Rgba = [number, number, number, number];
@@ -122,15 +122,24 @@ describe('box blur', () => {
     expect(data).toEqual(before);
   });
 
-  test.each([1, 2, 5])('radius %d matches the mean of each window, horizontal then vertical', (r) => {
+  test.each([1, 2, 5, 6])('radius %d matches the mean of each window, horizontal then vertical', (r) => {
     const w = 13;
-    const h = 11;
+    const h = 14;
     let seed = 7;
     const data = picture(w, h, () => (seed = (seed * 1103515245 + 12345) % 2147483648) % 256);
     const expected = naiveBlur(data, w, h, r);
     boxBlur(data, w, h, r);
     expect(data).toEqual(expected);
   });
+});
+
+test.each([true, false])('a single pass on lines shorter than the window (horizontal %s)', (horizontal) => {
+  const [w, h] = horizontal ? [3, 2] : [2, 3];
+  const data = picture(w, h, (x, y) => (horizontal ? [0, 100, 201][x] : [0, 100, 201][y]));
+  const target = new Uint8ClampedArray(data.length);
+  boxBlurPass(data, target, w, h, 5, horizontal);
+  // Every window holds the whole line: 301 / 3 = 100.33.
+  expect(target.every((v) => v === 100)).toBe(true);
 });
 
 function naiveBlur(source: Uint8ClampedArray, w: number, h: number, r: number): Uint8ClampedArray {

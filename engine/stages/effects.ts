@@ -117,10 +117,11 @@ export function applySharpen(pixels: Pixels, width: number, height: number, amou
   for (let y = 1; y < height - 1; y++) {
     let i = y * stride + 4;
     for (let x = 1; x < width - 1; x++, i += 4) {
-      for (let ch = 0; ch < 3; ch++) {
-        const at = i + ch;
-        pixels[at] = k * src[at] - a * (src[at - 4] + src[at + 4] + src[at - stride] + src[at + stride]);
-      }
+      const up = i - stride;
+      const down = i + stride;
+      pixels[i] = k * src[i] - a * (src[i - 4] + src[i + 4] + src[up] + src[down]);
+      pixels[i + 1] = k * src[i + 1] - a * (src[i - 3] + src[i + 5] + src[up + 1] + src[down + 1]);
+      pixels[i + 2] = k * src[i + 2] - a * (src[i - 2] + src[i + 6] + src[up + 2] + src[down + 2]);
     }
   }
 }

@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
+import { readPixels, solid } from '../fixtures/pictures';
+import { processImage } from '../pipeline';
 import type { ImageWatermark, TextWatermark } from '../records';
 import { drawWatermark } from './watermark';
 
@@ -190,4 +192,18 @@ describe('text watermark', () => {
     // box 100 x (40 + 10): baseline start at (-50, 25 - 10)
     expect(calls).toEqual([{ x: -50, y: 15, e: 500, f: 250, font: '40px sans-serif', alpha: 1 }]);
   });
+});
+
+test('in a processed file the watermark comes after the effects and is never mosaicked', async () => {
+  const file = await solid(40, 40, '#000000', 'black.png');
+  const result = await processImage(file, {
+    output: { format: 'image/png' },
+    adjust: { blur: 3 },
+    mosaic: { mode: 'pixelate', pixelSize: 40, regions: [{ x: 0, y: 0, width: 1, height: 1 }] },
+    watermark: { kind: 'image', image: await redPicture(10, 10), scale: 0.25, opacity: 1 },
+  });
+  const out = await readPixels(result.blob);
+  expect(out.at(20, 20)).toEqual([255, 0, 0, 255]);
+  expect(out.at(16, 16)).toEqual([255, 0, 0, 255]);
+  expect(out.at(5, 5)).toEqual([0, 0, 0, 255]);
 });

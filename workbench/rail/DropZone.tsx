@@ -10,6 +10,8 @@ export function DropZone({ onFiles }: { onFiles: (files: File[]) => void }) {
   const [over, setOver] = useState(false);
 
   const onKeyDown = (event: KeyboardEvent) => {
+    // Ctrl/Cmd+Enter is the run shortcut, not a request for the chooser.
+    if (event.ctrlKey || event.metaKey) return;
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       input.current?.click();

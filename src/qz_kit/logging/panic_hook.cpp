@@ -13,6 +13,7 @@
 
 #include <cxxabi.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "qz_kit/logging/process_logging.hpp"
 
@@ -72,11 +73,12 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
         std::string text = "fatal signal ";
         const char* abbrev = sigabbrev_np(sig);
         text += abbrev ? std::string("SIG") + abbrev : std::to_string(sig);
-        if ((sig == SIGSEGV || sig == SIGBUS) && info) {
-            char address[32];
-            std::snprintf(address, sizeof address, " at address %p", info->si_addr);
-            text += address;
-        }
+        char detail[48] = "";
+        if (info && info->si_code <= 0 && info->si_pid != getpid())
+            std::snprintf(detail, sizeof detail, " sent by process %ld", static_cast<long>(info->si_pid));
+        else if (info && info->si_code > 0)
+            std::snprintf(detail, sizeof detail, " at address %p", info->si_addr);
+        text += detail;
         log_panic(text);
     }
     // The previous handler takes over: it runs when this one returns (the signal is blocked

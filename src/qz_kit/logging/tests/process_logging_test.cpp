@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { std::thread([] { throw std::runtime_error("boom"); }).join(); },
                   "uncaught exception of type std::runtime_error: boom\n"},
         PanicCase{"Terminate", [] { std::terminate(); }, "terminate called without an active exception\n"},
-        PanicCase{"Segfault", [] { std::raise(SIGSEGV); }, "fatal signal SIGSEGV at address"},
+        PanicCase{"Segfault",
+                  [] {
+                      // A null pointer the compiler cannot see through.
+                      auto* p = reinterpret_cast<volatile int*>(std::getenv("QZ_UNSET_VARIABLE"));
+                      *p = 1;
+                  },
+                  "fatal signal SIGSEGV at address (nil)\n"},
+        PanicCase{"RaisedSignal", [] { std::raise(SIGBUS); }, "fatal signal SIGBUS\n"},
         PanicCase{"Abort", [] { std::abort(); }, "fatal signal SIGABRT\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,103 @@
+// Folder import and save-all through the real program, its bridge and Qt's folder picker.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, opendirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'puppeteer-core';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { startDesktop, type Desktop } from './folder-picker-harness';
+
+const IMAGE = /\.(png|jpe?g|webp|bmp|gif)$/i;
+
+function makeTree(root: string): void {
+  mkdirSync(join(root, 'sub'), { recursive: true });
+  execFileSync('/usr/bin/convert', ['-size', '12x8', 'xc:#d04020', `PNG:${join(root, 'Red.PNG')}`]);
+  execFileSync('/usr/bin/convert', ['-size', '6x6', 'xc:#2040d0', join(root, 'sub', 'blue.gif')]);
+  writeFileSync(join(root, 'notes.txt'), 'not an image');
+  writeFileSync(join(root, 'IMG_0001.heic'), Buffer.from('....ftypheic'));
+}
+
+// Depth first in the order the system lists each folder, as the import walks it.
+function listedImages(folder: string, out: string[] = []): string[] {
+  const dir = opendirSync(folder);
+  for (let entry = dir.readSync(); entry; entry = dir.readSync()) {
+    if (entry.isDirectory()) listedImages(join(folder, entry.name), out);
+    else if (IMAGE.test(entry.name) && !entry.name.startsWith('.')) out.push(entry.name);
+  }
+  dir.closeSync();
+  return out;
+}
+
+async function clickButton(page: Page, text: string): Promise<void> {
+  await page.waitForFunction(
+    (label) => [...document.querySelectorAll('button')].some((b) => b.textContent?.includes(label) && !b.disabled),
+    { timeout: 60000 },
+    text,
+  );
+  await page.evaluate((label) => {
+    [...document.querySelectorAll('button')].find((b) => b.textContent?.includes(label) && !b.disabled)!.click();
+  }, text);
+}
+
+const fileNames = (page: Page) =>
+  page.evaluate(() => [...document.querySelectorAll('.file-list .file-name')].map((e) => e.textContent));
+
+describe('desktop folders', () => {
+  let desktop: Desktop;
+  const work = mkdtempSync(join(tmpdir(), 'desktop-folders-'));
+  const tree = join(work, 'photos');
+  const out = join(work, 'out dir');
+
+  beforeAll(async () => {
+    makeTree(tree);
+    mkdirSync(out);
+    desktop = await startDesktop();
+  });
+  afterAll(async () => {
+    await desktop?.close();
+    rmSync(work, { recursive: true, force: true });
+  });
+
+  test('a cancelled import adds nothing', async () => {
+    await clickButton(desktop.page, 'Import folder');
+    await desktop.cancelPicker('Choose image folder');
+    await clickButton(desktop.page, 'Import folder');
+    await desktop.cancelPicker('Choose image folder');
+    expect(await fileNames(desktop.page)).toEqual([]);
+  });
+
+  test('folder import adds the PNG and the GIF in listing order', async () => {
+    const expected = listedImages(tree);
+    expect([...expected].sort()).toEqual(['Red.PNG', 'blue.gif']);
+    await clickButton(desktop.page, 'Import folder');
+    await desktop.answerPicker('Choose image folder', tree);
+    await desktop.page.waitForFunction(() => document.querySelectorAll('.file-list .file-name').length > 0, {
+      timeout: 30000,
+    });
+    expect(await fileNames(desktop.page)).toEqual(expected);
+  });
+
+  test('save-all writes every output into the chosen folder', async () => {
+    writeFileSync(join(out, 'stale.txt'), 'kept');
+    await clickButton(desktop.page, 'Process (2)');
+    await clickButton(desktop.page, 'Save all to folder (2)');
+    await desktop.answerPicker('Choose save location', out);
+    await desktop.page.waitForFunction(
+      (path) => [...document.querySelectorAll('.progress-current')].some((e) => e.textContent === `Saved to ${path}`),
+      { timeout: 30000 },
+      out,
+    );
+    const written = readdirSync(out).filter((n) => n !== 'stale.txt');
+    expect(written).toHaveLength(2);
+    expect(written.map((n) => n.replace(/\.[^.]+$/, '')).sort()).toEqual(['Red', 'blue']);
+    for (const name of written) {
+      const head = readFileSync(join(out, name)).subarray(0, 12);
+      const isImage =
+        (head.toString('latin1', 0, 4) === 'RIFF' && head.toString('latin1', 8, 12) === 'WEBP') ||
+        (head[0] === 0xff && head[1] === 0xd8) ||
+        head.toString('latin1', 1, 4) === 'PNG';
+      expect(isImage, name).toBe(true);
+    }
+    expect(readFileSync(join(out, 'stale.txt'), 'utf8')).toBe('kept');
+  });
+});

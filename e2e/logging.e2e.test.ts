@@ -1,0 +1,223 @@
+// The desktop program as a real process, offscreen, with its home and data home in a temporary
+// folder: what reaches the day files, from the back end and from the page.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer, { type Browser, type Page } from 'puppeteer-core';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+
+const ROOT = fileURLToPath(new URL('..', import.meta.url));
+const PROGRAM = process.env.ZENTROVA_PROGRAM ?? join(ROOT, 'build/native/src/shell/morwick');
+const LINE_START = String.raw`\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} `;
+
+async function until<T>(probe: () => Promise<T | undefined | false>, what: string, timeoutMs = 30_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+interface Running {
+  child: ChildProcess;
+  browser: Browser;
+  page: Page;
+  stderr(): string;
+  exited: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
+  stop(): Promise<void>;
+}
+
+/** Starts the program with `env` (HOME and the data home chosen by the caller) and connects to its page. */
+async function startProgram(sandbox: string, env: Record<string, string | undefined>): Promise<Running> {
+  const port = await freePort();
+  const runtime = join(sandbox, 'runtime');
+  await mkdir(runtime, { recursive: true, mode: 0o700 });
+  const base = { ...process.env };
+  delete base.HOME;
+  delete base.XDG_DATA_HOME;
+  const child = spawn(PROGRAM, [], {
+    cwd: sandbox,
+    env: {
+      ...base,
+      TMPDIR: sandbox,
+      XDG_RUNTIME_DIR: runtime,
+      QT_QPA_PLATFORM: 'offscreen',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr?.on('data', (chunk) => (stderr += String(chunk)));
+  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) =>
+    child.once('exit', (code, signal) => resolve({ code, signal })),
+  );
+  const browserURL = `http://127.0.0.1:${port}`;
+  await until(async () => (await fetch(`${browserURL}/json/version`)).ok, 'the debugging endpoint');
+  const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
+  const page = await until(async () => (await browser.pages())[0], 'the page');
+  // The error bridge goes in before the workbench mounts.
+  await page.waitForFunction(() => (document.getElementById('root')?.childElementCount ?? 0) > 0, { timeout: 30_000 });
+  return {
+    child,
+    browser,
+    page,
+    stderr: () => stderr,
+    exited,
+    async stop() {
+      await browser.disconnect().catch(() => undefined);
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+function pageInvoke(page: Page, command: string, args: Record<string, unknown> = {}): Promise<{ ok: unknown } | { error: string }> {
+  return page.evaluate(
+    (c, a) =>
+      (window as unknown as { __MORWICK__: { invoke(c: string, a: unknown): Promise<unknown> } }).__MORWICK__.invoke(c, a).then(
+        (ok) => ({ ok }),
+        (e: unknown) => ({ error: String(e) }),
+      ),
+    command,
+    args,
+  );
+}
+
+async function logText(folder: string): Promise<string> {
+  const names = (await readdir(folder).catch(() => [] as string[])).sort();
+  const texts = await Promise.all(names.map((n) => readFile(join(folder, n), 'utf8').catch(() => '')));
+  return texts.join('');
+}
+
+function utcDayFile(): string {
+  return `zentrova.log.${new Date().toISOString().slice(0, 10)}`;
+}
+
+describe('with a log folder in the data home', () => {
+  let sandbox: string;
+  let logs: string;
+  let standIn: string;
+  let app: Running;
+
+  const waitForLine = (pattern: RegExp, what: string) => until(async () => pattern.test(await logText(logs)), what, 15_000);
+
+  beforeAll(async () => {
+    sandbox = await mkdtemp(join(tmpdir(), 'zentrova-logging-'));
+    logs = join(sandbox, 'data', 'com.morwick.app', 'logs');
+    // A file manager stand-in that records what it was asked to open.
+    standIn = join(sandbox, 'bin');
+    await mkdir(standIn);
+    await writeFile(
+      join(standIn, 'xdg-open'),
+      `#!/bin/sh\nprintf '%s|' "$@" > "${standIn}/args.tmp" && mv "${standIn}/args.tmp" "${standIn}/args"\n`,
+    );
+    await chmod(join(standIn, 'xdg-open'), 0o755);
+    app = await startProgram(sandbox, {
+      HOME: join(sandbox, 'home'),
+      XDG_DATA_HOME: join(sandbox, 'data'),
+      PATH: `${standIn}:${process.env.PATH ?? '/usr/bin:/bin'}`,
+    });
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    await rm(sandbox, { recursive: true, force: true });
+  });
+
+  test('the start line lands in the day file of the UTC date', async () => {
+    await waitForLine(/app start/, 'the start line');
+    const text = await readFile(join(logs, utcDayFile()), 'utf8');
+    expect(text).toMatch(new RegExp(`^${LINE_START} INFO morwick_desktop_lib::logging: app start version=\\d+\\.\\d+\\.\\d+\\S*\\n`));
+    expect(app.stderr()).not.toMatch(/\[INFO\] app start/);
+  });
+
+  test('debug_log from the page lands as a frontend line; a bad msg is rejected and lost', async () => {
+    expect(await pageInvoke(app.page, 'debug_log', { msg: 'page says hi\nsecond line', extra: 1 })).toEqual({ ok: null });
+    const rejected = await pageInvoke(app.page, 'debug_log', { msg: 42 });
+    expect(rejected).toHaveProperty('error');
+    expect((rejected as { error: string }).error).toMatch(/msg/);
+    expect((rejected as { error: string }).error).toMatch(/debug_log/);
+    expect(await pageInvoke(app.page, 'Debug_log', { msg: 'x' })).toEqual({ error: expect.stringContaining('not found') });
+    await waitForLine(new RegExp(`${LINE_START} INFO frontend: page says hi\\nsecond line\\n`), 'the frontend line');
+    expect(await logText(logs)).not.toMatch(/frontend: 42/);
+  });
+
+  test('an uncaught page error and an unhandled rejection land as ERR and REJ lines', async () => {
+    await app.page.evaluate(() => {
+      setTimeout(() => {
+        throw new Error('bridge check boom');
+      }, 0);
+      void Promise.reject(new TypeError('bridge check nope'));
+    });
+    await waitForLine(/ INFO frontend: ERR: [^\n]*bridge check boom @\d+:\d+\n/, 'the ERR line');
+    await waitForLine(/ INFO frontend: REJ: TypeError: bridge check nope\n/, 'the REJ line');
+  });
+
+  test('open_log_dir starts the file manager on the log folder, answers true and logs it', async () => {
+    expect(await pageInvoke(app.page, 'open_log_dir', { ignored: true })).toEqual({ ok: true });
+    const args = await until(async () => readFile(join(standIn, 'args'), 'utf8'), 'the file manager stand-in');
+    expect(args).toBe(`${logs}|`);
+    await waitForLine(
+      new RegExp(`${LINE_START} INFO morwick_desktop_lib::logging: open_log_dir: revealed ${logs.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')} via xdg-open\\n`),
+      'the revealed line',
+    );
+  });
+
+  // Last: it ends the program.
+  test('a fatal signal reaches the file as a panic line before the process ends', async () => {
+    await pageInvoke(app.page, 'debug_log', { msg: 'just before the crash' });
+    app.child.kill('SIGSEGV');
+    const { signal } = await app.exited;
+    expect(signal).toBe('SIGSEGV');
+    const text = await logText(logs);
+    expect(text).toMatch(/frontend: just before the crash\n/);
+    expect(text).toMatch(
+      new RegExp(`${LINE_START}ERROR morwick_desktop_lib::logging: panic: panicked at <unknown>:\\nfatal signal SIGSEGV sent by process \\d+\\n`),
+    );
+  });
+});
+
+describe('without a data home', () => {
+  let sandbox: string;
+  let app: Running;
+
+  beforeAll(async () => {
+    sandbox = await mkdtemp(join(tmpdir(), 'zentrova-nolog-'));
+    app = await startProgram(sandbox, { HOME: undefined, XDG_DATA_HOME: undefined });
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    await rm(sandbox, { recursive: true, force: true });
+  });
+
+  test('open_log_dir answers false and its ERROR line goes to standard error; page lines are lost quietly', async () => {
+    expect(await pageInvoke(app.page, 'debug_log', { msg: 'goes nowhere' })).toEqual({ ok: null });
+    expect(await pageInvoke(app.page, 'open_log_dir')).toEqual({ ok: false });
+    await until(async () => app.stderr().includes('open_log_dir'), 'the standard-error line', 10_000);
+    expect(app.stderr()).toMatch(
+      new RegExp(`${LINE_START}\\[ERROR\\] open_log_dir: logging not initialized, nothing to open\\n`),
+    );
+    expect(app.stderr()).not.toMatch(/goes nowhere/);
+  });
+});
