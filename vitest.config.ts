@@ -31,7 +31,7 @@ const chromium = playwright({
 export default defineConfig({
   plugins: [react()],
   worker: { format: 'es' },
-  optimizeDeps: { include: ['libheif-js/libheif-wasm/libheif-bundle.mjs'] },
+  optimizeDeps: { include: ['libheif-js/libheif/libheif.js'] },
   test: {
     projects: [
       {

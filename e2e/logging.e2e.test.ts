@@ -164,12 +164,17 @@ describe('with a log folder in the data home', () => {
 
   test('an uncaught page error and an unhandled rejection land as ERR and REJ lines', async () => {
     await app.page.evaluate(() => {
+      // Thrown by a script of the debugging connection: the web view reports it without its text.
       setTimeout(() => {
         throw new Error('bridge check boom');
       }, 0);
-      void Promise.reject(new TypeError('bridge check nope'));
+      // Reported the way the page's own scripts' errors are: message, line and column.
+      window.dispatchEvent(new ErrorEvent('error', { message: 'bridge check M', lineno: 10, colno: 5 }));
+      // Left unhandled; made by the engine, so it is not muted as the connection's own would be.
+      setTimeout(Promise.prototype.then.bind(Promise.reject(new TypeError('bridge check nope')), undefined), 0);
     });
-    await waitForLine(/ INFO frontend: ERR: [^\n]*bridge check boom @\d+:\d+\n/, 'the ERR line');
+    await waitForLine(/ INFO frontend: ERR: bridge check M @10:5\n/, 'the ERR line');
+    await waitForLine(/ INFO frontend: ERR: (?!bridge check M)[^\n]* @\d+:\d+\n/, 'the ERR line of the thrown error');
     await waitForLine(/ INFO frontend: REJ: TypeError: bridge check nope\n/, 'the REJ line');
   });
 

@@ -36,14 +36,12 @@ export async function buildPage(root?: string): Promise<string> {
   return outDir;
 }
 
-/** Serves folders over http on 127.0.0.1: `folder` at "/", each extra folder under its prefix. */
-export async function serveFolders(folder: string, extra: Record<string, string> = {}): Promise<ServedPage> {
-  const mounts = [...Object.entries(extra).map(([prefix, dir]) => [prefix, resolve(dir)] as const), ['/', resolve(folder)] as const];
+/** Serves a folder over http on 127.0.0.1. */
+export async function serveFolder(folder: string): Promise<ServedPage> {
+  const base = resolve(folder);
   const server: Server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
-    const [prefix, base] = mounts.find(([p]) => path.startsWith(p))!;
-    const rest = path.slice(prefix.length) || 'index.html';
-    const file = normalize(join(base, rest));
+    const file = normalize(join(base, path === '/' ? 'index.html' : path));
     if (!file.startsWith(base + sep)) {
       res.writeHead(403).end();
       return;
@@ -67,7 +65,7 @@ export async function serveFolders(folder: string, extra: Record<string, string>
 /** A fresh build of the workbench page, served locally; closing also removes the build. */
 export async function buildAndServe(): Promise<ServedPage> {
   const outDir = await buildPage();
-  const served = await serveFolders(outDir);
+  const served = await serveFolder(outDir);
   return {
     url: served.url,
     async close() {

@@ -43,7 +43,7 @@ test.each<[number, number, number, ImageSize]>([
 
 describe('resizeTarget', () => {
   test.each<[string, ImageSize, ResizeSpec | undefined, ImageSize]>([
-    ['no spec', size(10, 20), undefined, size(10, 20)],
+    ['no resize given', size(10, 20), undefined, size(10, 20)],
     ['value 0', size(10, 20), { mode: 'width', value: 0 }, size(10, 20)],
     ['NaN value', size(10, 20), { mode: 'width', value: Number.NaN }, size(10, 20)],
     ['percent 50 on 3 x 3', size(3, 3), { mode: 'percent', value: 50 }, size(2, 2)],

@@ -21,14 +21,14 @@ describe('loading the decoder', () => {
   const factory = vi.fn();
 
   afterEach(() => {
-    vi.doUnmock('libheif-js/libheif-wasm/libheif-bundle.mjs');
+    vi.doUnmock('libheif-js/libheif/libheif.js');
     vi.resetModules();
     factory.mockReset();
   });
 
   async function freshModule() {
     vi.resetModules();
-    vi.doMock('libheif-js/libheif-wasm/libheif-bundle.mjs', () => ({ default: factory }));
+    vi.doMock('libheif-js/libheif/libheif.js', () => ({ default: factory }));
     return import('./heic');
   }
 
@@ -54,16 +54,16 @@ describe('loading the decoder', () => {
     expect(factory).toHaveBeenCalledTimes(1);
   });
 
-  test('a decoder instance that trapped is replaced on the next conversion', async () => {
+  test('a decoder instance that aborted is replaced on the next conversion', async () => {
     const { convertHeicToPng } = await freshModule();
     const trapping = {
       heif_context_alloc: () => {
-        throw new WebAssembly.RuntimeError('unreachable');
+        throw new Error('Aborted(OOM)');
       },
     };
     factory.mockResolvedValueOnce(trapping).mockResolvedValue(brokenLibheif);
     const file = new File([new Uint8Array(4)], 'a.heic');
-    await expect(convertHeicToPng(file)).rejects.toThrow('unreachable');
+    await expect(convertHeicToPng(file)).rejects.toThrow('Aborted(OOM)');
     await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
     await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
     expect(factory).toHaveBeenCalledTimes(2);

@@ -1,7 +1,8 @@
-// HEIC and HEIF inputs become PNG files before a run. The libheif decoder (with libde265, the
-// build with its wasm inlined, since the desktop web view cannot fetch its own assets) is a
-// separate script loaded on the first conversion only.
-import type { HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
+// HEIC and HEIF inputs become PNG files before a run. The libheif decoder (with libde265) is a
+// separate script loaded on the first conversion only. It is the pure-JavaScript build: the
+// desktop page's content security policy refuses WebAssembly, and its web view can fetch
+// nothing of its own, so neither a wasm file nor inlined wasm would load there.
+import type { HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif/libheif.js';
 import { createCanvas, encodeCanvas, getContext2d, releaseCanvas } from './canvas';
 
 export interface HeicConversionRequest {
@@ -25,7 +26,7 @@ let loading: Promise<HeicConversion> | null = null;
 function loadDecoder(): Promise<HeicConversion> {
   if (heicDecoder) return Promise.resolve(heicDecoder);
   if (!loading) {
-    loading = import('libheif-js/libheif-wasm/libheif-bundle.mjs')
+    loading = import('libheif-js/libheif/libheif.js')
       .then((module) => module.default())
       .then((libheif) => {
         heicDecoder = conversionFor(libheif);
@@ -44,6 +45,11 @@ export async function convertHeicToPng(file: File): Promise<File> {
   return new File([png], file.name.replace(HEIC_NAME, '.png'), { type: 'image/png' });
 }
 
+// The decoder reports an abort (a failed internal check or out of memory) this way and is dead after it.
+function isAbort(error: unknown): boolean {
+  return error instanceof Error && error.message.startsWith('Aborted(');
+}
+
 function isError(value: object): value is HeifError {
   return 'code' in value && !!(value as HeifError).code;
 }
@@ -54,8 +60,8 @@ function conversionFor(libheif: LibHeif): HeicConversion {
       const pixels = await decodePrimary(libheif, new Uint8Array(await blob.arrayBuffer()));
       return await encodePixels(pixels, type);
     } catch (error) {
-      // A wasm trap leaves this decoder instance unusable; let the next conversion start a fresh one.
-      if (error instanceof WebAssembly.RuntimeError && heicDecoder === self) heicDecoder = null;
+      // An abort inside the decoder leaves this instance unusable; let the next conversion start a fresh one.
+      if (isAbort(error) && heicDecoder === self) heicDecoder = null;
       throw error;
     }
   };

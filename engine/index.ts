@@ -6,6 +6,7 @@ export type { Canvas, Context2d } from './canvas';
 export { cropToPixels, composeCrop, rotatedBounds, resizeTarget, fitLongEdge } from './geometry';
 export { processImage, applyCrop, rotateAndFlip } from './pipeline';
 export { runBatch, canUseWorkers, poolSize, optionsForIndex, runSequential, runPool, createWorker, runInWorker } from './runner';
+export type { OptionsInput } from './runner';
 export { applyPixelEffects, isIdentityAdjust } from './stages/effects';
 export { drawWatermark, tileGrid } from './stages/watermark';
 export type { TilePosition } from './stages/watermark';

@@ -207,9 +207,10 @@ describe('workers that fail as a whole', () => {
   });
 
   test('a worker that quietly closes itself mid-request ends that request', async () => {
+    // Like the engine worker: it takes requests only once it holds its life lock.
     const code = `
-      navigator.locks.request(self.name, () => { postMessage({ alive: true }); return new Promise(() => {}); });
-      addEventListener('message', () => setTimeout(() => close(), 20));`;
+      const held = new Promise((ok) => navigator.locks.request(self.name, () => { postMessage({ alive: true }); ok(); return new Promise(() => {}); }));
+      addEventListener('message', () => held.then(() => close()));`;
     let made = 0;
     const spawn = () => {
       const name = `closing-${made++}-${Math.random()}`;
@@ -222,7 +223,7 @@ describe('workers that fail as a whole', () => {
     expect(made).toBe(3);
   });
 
-  test('the engine worker answers a request whose result cannot be copied with an error', async () => {
+  test('a request that cannot be copied into the worker ends with the platform error', async () => {
     // A file-like value that structured cloning refuses.
     const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
     try {

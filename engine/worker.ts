@@ -22,14 +22,20 @@ export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): P
 }
 
 // Held for the worker's whole life: the page learns from its release that the worker is gone.
-function holdLifeLock(): void {
+// Requests wait until it is held, so a worker never dies on a request the page cannot notice.
+function holdLifeLock(): Promise<void> {
   const locks = scope.navigator.locks as LockManager | undefined;
-  if (!locks || !scope.name) return;
-  void locks.request(scope.name, () => {
-    scope.postMessage({ alive: true } satisfies WorkerAlive);
-    return new Promise<never>(() => {});
+  if (!locks || !scope.name) return Promise.resolve();
+  return new Promise<void>((held) => {
+    locks
+      .request(scope.name, () => {
+        scope.postMessage({ alive: true } satisfies WorkerAlive);
+        held();
+        return new Promise<never>(() => {});
+      })
+      .catch(() => held());
   });
 }
 
-scope.addEventListener('message', (event: MessageEvent<WorkerRequest>) => void handleWorkerMessage(event));
-holdLifeLock();
+const lifeLock = holdLifeLock();
+scope.addEventListener('message', (event: MessageEvent<WorkerRequest>) => void lifeLock.then(() => handleWorkerMessage(event)));

@@ -1,5 +1,5 @@
-// The small part of libheif's Emscripten module that the HEIC conversion uses.
-declare module 'libheif-js/libheif-wasm/libheif-bundle.mjs' {
+// The small part of libheif's Emscripten module (its pure-JavaScript build) that the HEIC conversion uses.
+declare module 'libheif-js/libheif/libheif.js' {
   export interface HeifEnum {
     readonly value: number;
   }
@@ -48,6 +48,7 @@ declare module 'libheif-js/libheif-wasm/libheif-bundle.mjs' {
     heif_image_release(image: unknown): void;
   }
 
-  const createLibHeif: (options?: Record<string, unknown>) => Promise<LibHeif>;
+  // The pure-JavaScript build initialises synchronously and returns the module itself.
+  const createLibHeif: (options?: Record<string, unknown>) => LibHeif | Promise<LibHeif>;
   export default createLibHeif;
 }

@@ -1,10 +1,8 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { i18n, LangProvider } from '../kit';
 import { App } from './App';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
 i18n.setLang('en');
 const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
 
@@ -53,6 +51,11 @@ const fakeBridge = {
   closeChannel: () => {},
 };
 
+async function until(check: () => boolean) {
+  for (let i = 0; i < 300 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
+  expect(check()).toBe(true);
+}
+
 let root: Root;
 let container: HTMLDivElement;
 
@@ -62,7 +65,8 @@ beforeAll(async () => {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
-  await act(async () => root.render(<LangProvider><App /></LangProvider>));
+  root.render(<LangProvider><App /></LangProvider>);
+  await until(() => container.querySelector('[data-pane="rail"]') !== null);
 });
 
 afterAll(() => {
@@ -71,10 +75,6 @@ afterAll(() => {
 });
 
 const button = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement | undefined;
-const until = async (check: () => boolean) => {
-  for (let i = 0; i < 300 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
-  expect(check()).toBe(true);
-};
 
 test('on the desktop: folder import, a run, save all into a folder, and a cancelled save hides the saved-to line', async () => {
   pickerAnswers.push('/pics');

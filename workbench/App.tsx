@@ -316,7 +316,6 @@ export function App() {
         accept={IMAGE_ACCEPT}
         multiple
         hidden
-        data-role="file-chooser"
         onChange={(event) => {
           const chosen = Array.from(event.currentTarget.files ?? []);
           event.currentTarget.value = '';

@@ -79,7 +79,7 @@ export function Sidebar(props: SidebarProps) {
             ))}
           </div>
           <div className="pane-body">
-            <div className="panel" data-tab={tab}>
+            <div className="panel">
               {tab === 'export' && <ExportPanel options={options} onChange={onChange} />}
               {tab === 'adjust' && <AdjustPanel options={options} onChange={onChange} />}
               {tab === 'transform' && <TransformPanel options={options} onChange={onChange} />}

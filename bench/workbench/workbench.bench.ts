@@ -6,11 +6,11 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'vitest';
 import { DEFAULT_OPTIONS } from '../../workbench/options';
-import { buildPage, launchChromium, openWorkbench, serveFolders } from '../../e2e/workbench-harness';
+import { buildPage, launchChromium, openWorkbench, serveFolder } from '../../e2e/workbench-harness';
 
 const WALLPAPERS = '/usr/share/wallpapers';
 const PHOTO_COUNT = 24;
-const ROUNDS = 3;
+const ROUNDS = 5;
 const OUT = process.env.WB_BENCH_OUT ?? join(tmpdir(), 'workbench-bench.txt');
 
 async function photos(dir: string): Promise<string[]> {
@@ -30,15 +30,16 @@ async function photos(dir: string): Promise<string[]> {
   return copies;
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The best round of each: other load on the machine only ever adds time.
+const best = (values: number[]) => Math.min(...values);
 
 test('workbench run time against the engine alone', { timeout: 900000 }, async () => {
   const photoDir = await mkdtemp(join(tmpdir(), 'wb-photos-'));
   const pageDir = await buildPage();
   const engineDir = await buildPage(fileURLToPath(new URL('./engine-page', import.meta.url)));
   const files = await photos(photoDir);
-  const workbench = await serveFolders(pageDir);
-  const engine = await serveFolders(engineDir, { '/photos/': photoDir });
+  const workbench = await serveFolder(pageDir);
+  const engine = await serveFolder(engineDir);
   const browser = await launchChromium();
   const options = { ...DEFAULT_OPTIONS, output: { ...DEFAULT_OPTIONS.output, resize: { mode: 'longest', value: 1920 } } };
   const uiTimes: number[] = [];
@@ -76,8 +77,8 @@ test('workbench run time against the engine alone', { timeout: 900000 }, async (
       const ref = await browser.newPage();
       await ref.goto(engine.url);
       await ref.waitForFunction(() => document.title === 'ready');
-      const urls = files.map((f) => `/photos/${f.slice(f.lastIndexOf('/') + 1)}`);
-      engineTimes.push(await ref.evaluate(({ urls, options }) => (window as any).timeRunBatch(urls, urls.map(() => options)), { urls, options }));
+      await ref.setInputFiles('#files', files);
+      engineTimes.push(await ref.evaluate((o) => (window as unknown as { timeRunBatch(o: unknown): Promise<number> }).timeRunBatch(o), options));
       await ref.close();
     }
   } finally {
@@ -86,10 +87,10 @@ test('workbench run time against the engine alone', { timeout: 900000 }, async (
     await engine.close();
     for (const dir of [photoDir, pageDir, engineDir]) await rm(dir, { recursive: true, force: true });
   }
-  const ui = median(uiTimes);
-  const ref = median(engineTimes);
+  const ui = best(uiTimes);
+  const ref = best(engineTimes);
   const lines = [
-    `photos: ${PHOTO_COUNT} x 2560x1600 JPEG -> WebP q0.85, long edge 1920; median of ${ROUNDS} rounds`,
+    `photos: ${PHOTO_COUNT} x 2560x1600 JPEG -> WebP q0.85, long edge 1920; best of ${ROUNDS} interleaved rounds`,
     `workbench, run key to last result: ${ui.toFixed(0)} ms (rounds: ${uiTimes.map((t) => t.toFixed(0)).join(', ')})`,
     `engine runBatch alone: ${ref.toFixed(0)} ms (rounds: ${engineTimes.map((t) => t.toFixed(0)).join(', ')})`,
     `ratio workbench/engine: ${(ui / ref).toFixed(3)} (goal <= 1.1)`,

@@ -6,7 +6,7 @@ namespace morwick::shell {
 namespace {
 
 // Page side of the command bridge. Calls go out as JSON text over the web channel (bytes as
-// Base64); answers come back as JSON text, except byte answers, which the page takes with one
+// Base64, as a second argument); answers come back as JSON text, except byte answers, which the page takes with one
 // XHR from the asset origin (about three times faster than the channel for large buffers).
 constexpr std::string_view template_text = R"JS((function () {
   'use strict';
@@ -27,12 +27,32 @@ constexpr std::string_view template_text = R"JS((function () {
   let native = null;
   const queue = [];
 
+  const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const CODES = new Uint8Array(64);
+  for (let i = 0; i < 64; i++) CODES[i] = ALPHABET.charCodeAt(i);
+  const ASCII = new TextDecoder('ascii');
+
+  // Table-driven: several times faster than btoa over a binary string for image-sized buffers.
   function toBase64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    const n = bytes.length;
+    const out = new Uint8Array(Math.ceil(n / 3) * 4);
+    let i = 0;
+    let j = 0;
+    for (; i + 2 < n; i += 3) {
+      const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+      out[j++] = CODES[v >> 18];
+      out[j++] = CODES[(v >> 12) & 63];
+      out[j++] = CODES[(v >> 6) & 63];
+      out[j++] = CODES[v & 63];
     }
-    return btoa(text);
+    if (i < n) {
+      const v = (bytes[i] << 16) | (i + 1 < n ? bytes[i + 1] << 8 : 0);
+      out[j++] = CODES[v >> 18];
+      out[j++] = CODES[(v >> 12) & 63];
+      out[j++] = i + 1 < n ? CODES[(v >> 6) & 63] : 61;
+      out[j++] = 61;
+    }
+    return ASCII.decode(out);
   }
 
   function fromBase64(text) {
@@ -73,16 +93,17 @@ constexpr std::string_view template_text = R"JS((function () {
     else call.resolve(message.value);
   }
 
-  function post(text) {
-    if (native) native.post(text);
-    else queue.push(text);
+  // The body travels as a second argument, so that neither side parses it as JSON.
+  function post(text, body) {
+    if (native) native.post(text, body);
+    else queue.push([text, body]);
   }
 
-  function send(message) {
+  function send(message, body) {
     return new Promise(function (resolve, reject) {
       const id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
-      post(JSON.stringify(Object.assign({}, message, { id: id })));
+      post(JSON.stringify(Object.assign({}, message, { id: id })), body || '');
     });
   }
 
@@ -93,8 +114,8 @@ constexpr std::string_view template_text = R"JS((function () {
       cmd: String(cmd),
       args: args === undefined ? {} : args,
       headers: (options && options.headers) || {},
-      body: body ? toBase64(body instanceof Uint8Array ? body : new Uint8Array(body)) : null,
-    });
+      hasBody: !!body,
+    }, body ? toBase64(body instanceof Uint8Array ? body : new Uint8Array(body)) : '');
   }
 
   function connect() {
@@ -102,7 +123,7 @@ constexpr std::string_view template_text = R"JS((function () {
     new QWebChannel(window.qt.webChannelTransport, function (channel) {
       native = channel.objects.morwick;
       native.message.connect(onMessage);
-      queue.splice(0).forEach(function (text) { native.post(text); });
+      queue.splice(0).forEach(function (item) { native.post(item[0], item[1]); });
     });
   }
   connect();

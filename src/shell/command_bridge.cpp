@@ -20,7 +20,7 @@ CommandBridge::CommandBridge(const CommandRouter& router, ReplyStore& replies, s
       window_label_(std::move(window_label)),
       page_origin_(std::move(page_origin)) {}
 
-void CommandBridge::post(const QString& text) {
+void CommandBridge::post(const QString& text, const QString& body) {
     Json message = Json::parse(text.toStdString(), nullptr, false);
     if (!message.is_object() || !message.contains("id")) return;
     const Json id = message["id"];
@@ -36,8 +36,9 @@ void CommandBridge::post(const QString& text) {
         for (const auto& [name, value] : headers.items())
             if (value.is_string()) call.headers[name] = value.get<std::string>();
     }
-    if (auto body = message.value("body", Json()); body.is_string()) {
-        auto bytes = base64_decode(body.get<std::string>());
+    if (message.value("hasBody", false)) {
+        const QByteArray ascii = body.toLatin1();
+        auto bytes = base64_decode(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
         if (!bytes) return reject("invalid body for command " + call.name);
         call.body = std::move(*bytes);
     }

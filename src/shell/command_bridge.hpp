@@ -22,8 +22,8 @@ public:
     void send_to_channel(std::uint64_t channel, const Json& message);
 
 public slots:
-    // One call as JSON text: {id, key, cmd, args, headers, body (Base64 or null)}.
-    void post(const QString& text);
+    // One call as JSON text {id, key, cmd, args, headers, hasBody}, and its body in Base64.
+    void post(const QString& text, const QString& body);
 
 signals:
     // Answers and channel messages, as JSON text.

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "qz_kit/logging/day_files.hpp"
@@ -74,8 +76,17 @@ std::optional<DayFileWriter> DayFileWriter::open(std::filesystem::path folder, s
     return writer;
 }
 
+bool DayFileWriter::file_deleted() const {
+    struct stat st{};
+    return ::fstat(fd_.get(), &st) == 0 && st.st_nlink == 0;
+}
+
 void DayFileWriter::roll(TimePoint now, const std::function<void(std::string_view)>& report) {
     next_roll_ = next_midnight_utc(now);
+    reopen(now, report);
+}
+
+void DayFileWriter::reopen(TimePoint now, const std::function<void(std::string_view)>& report) {
     auto path = folder_ / day_file_name(prefix_, std::chrono::floor<std::chrono::days>(now));
     int err = 0;
     UniqueFd fd = open_day_file(folder_, path, err);
@@ -91,19 +102,21 @@ bool DayFileWriter::write(std::string_view line, const std::function<void(std::s
                           const LineSink& sink) {
     const TimePoint now = now_();
     if (now >= next_roll_) roll(now, report);
+    // Someone deleted the day file (or the whole folder): what follows would be lost with it.
+    else if (file_deleted()) reopen(now, report);
     return sink(fd_.get(), line);
 }
 
 void run_log_writer(LogQueue& queue, DayFileWriter& writer,
                     const std::function<void(std::string_view)>& report, const LineSink& sink) {
-    while (auto line = queue.take()) {
-        // A failed write loses that line; the next one is tried all the same.
-        writer.write(*line, report, sink);
-        queue.mark_written();
-        while (auto more = queue.try_take()) {
-            writer.write(*more, report, sink);
+    std::deque<std::string> batch;
+    while (queue.take_all(batch)) {
+        for (const auto& line : batch) {
+            // A failed write loses that line; the next one is tried all the same.
+            writer.write(line, report, sink);
             queue.mark_written();
         }
+        batch.clear();
         // Each line went straight to the file with write(2): there is no buffer to flush.
     }
 }

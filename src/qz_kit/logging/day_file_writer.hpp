@@ -38,8 +38,9 @@ public:
     static std::optional<DayFileWriter> open(std::filesystem::path folder, std::string prefix,
                                              std::function<TimePoint()> now, std::string* error = nullptr);
 
-    // Rolls to the new UTC day's file first when midnight UTC has passed; a failed roll is
-    // reported through `report` and writing goes on into the open file.
+    // Rolls to the new UTC day's file first when midnight UTC has passed, and opens the file
+    // again when it was deleted; a failed open is reported through `report` and writing goes
+    // on into the open file.
     bool write(std::string_view line, const std::function<void(std::string_view)>& report,
                const LineSink& sink = write_whole);
 
@@ -48,6 +49,8 @@ public:
 private:
     DayFileWriter() = default;
     void roll(TimePoint now, const std::function<void(std::string_view)>& report);
+    void reopen(TimePoint now, const std::function<void(std::string_view)>& report);
+    bool file_deleted() const;
 
     std::filesystem::path folder_;
     std::string prefix_;

@@ -1,8 +1,15 @@
 #include "qz_kit/logging/line_format.hpp"
 
-#include <cstdio>
 
 namespace qz_kit::logging {
+
+namespace {
+
+void put_digits(char* out, long value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
 
 std::string format_timestamp(TimePoint utc, std::chrono::seconds offset) {
     using namespace std::chrono;
@@ -12,13 +19,15 @@ std::string format_timestamp(TimePoint utc, std::chrono::seconds offset) {
     const int y = static_cast<int>(ymd.year());
     if (y < 0 || y > 9999) return "<unknown time>";
     const hh_mm_ss<milliseconds> tod{ms_floor - day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02ld:%02ld:%02ld.%03ld", y,
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<long>(tod.hours().count()), static_cast<long>(tod.minutes().count()),
-                  static_cast<long>(tod.seconds().count()),
-                  static_cast<long>(tod.subseconds().count()));
-    return buf;
+    std::string text = "0000-00-00 00:00:00.000";
+    put_digits(&text[0], y, 4);
+    put_digits(&text[5], static_cast<unsigned>(ymd.month()), 2);
+    put_digits(&text[8], static_cast<unsigned>(ymd.day()), 2);
+    put_digits(&text[11], tod.hours().count(), 2);
+    put_digits(&text[14], tod.minutes().count(), 2);
+    put_digits(&text[17], tod.seconds().count(), 2);
+    put_digits(&text[20], tod.subseconds().count(), 3);
+    return text;
 }
 
 std::string format_line(TimePoint utc, std::chrono::seconds offset, Level level,

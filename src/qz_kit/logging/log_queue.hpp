@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 
 namespace qz_kit::logging {
@@ -18,17 +17,17 @@ public:
 
     explicit LogQueue(std::size_t capacity = kCapacity) : capacity_(capacity) {}
 
-    // False when the line was dropped (queue full or closed).
+    // False when the line was dropped: `capacity` lines are waiting (queued or taken and not
+    // yet written), or the queue is closed.
     bool offer(std::string line);
     // The same, but gives up when the lock is not free within `bound`; for a panicking thread,
     // which may have been interrupted while holding it.
     bool offer_within(std::string line, std::chrono::milliseconds bound);
 
-    // Consumer: waits for a line; nothing once the queue is closed and empty.
-    std::optional<std::string> take();
-    // Consumer: a line already waiting, without waiting.
-    std::optional<std::string> try_take();
-    // Consumer: every line taken so far has been written (or lost).
+    // Consumer: waits for lines and moves every queued one into `batch`, in order; false once
+    // the queue is closed and empty.
+    bool take_all(std::deque<std::string>& batch);
+    // Consumer: `count` taken lines have been written (or lost).
     void mark_written(std::size_t count = 1);
 
     // Wakes the consumer for good; later offers are dropped.
@@ -40,7 +39,8 @@ public:
     bool wait_written(std::chrono::milliseconds bound);
 
 private:
-    bool push_locked(std::string& line);
+    // Under the lock; true when the consumer must be woken.
+    bool push_locked(std::string& line, bool& pushed);
 
     const std::size_t capacity_;
     std::mutex mutex_;
@@ -48,6 +48,7 @@ private:
     std::condition_variable written_;
     std::deque<std::string> lines_;
     bool closed_ = false;
+    bool consumer_waiting_ = false;
     std::atomic<std::size_t> unwritten_{0};
 };
 

@@ -19,6 +19,8 @@ struct RouteCase {
     std::string text;  // the error, or the answering handler's mark
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.label; }
+
 class Routing : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(Routing, SendsEachCallWhereItBelongs) {

@@ -106,6 +106,18 @@ TEST(LogSystem, RollsAtMidnightUtcWithoutPruning) {
     EXPECT_TRUE(std::filesystem::exists(old)) << "15 days old now, but pruning runs once, at set-up";
 }
 
+TEST(LogSystem, DeletedFolderIsCreatedAgainForTheNextLine) {
+    TempDir dir;
+    const auto folder = dir.path() / "logs";
+    Harness h(utc(2025, 1, 31, 10));
+    h.system->init(folder, kAppFilter, "1");
+    ASSERT_TRUE(h.system->drain(kBound));
+    std::filesystem::remove_all(folder);
+    h.system->emit(Level::Info, kFrontendCategory, "after the delete");
+    ASSERT_TRUE(h.system->drain(kBound));
+    EXPECT_EQ(read_text(folder / "zentrova.log.2025-01-31"), "2025-01-31 10:00:00.000  INFO frontend: after the delete\n");
+}
+
 TEST(LogSystem, LogLineBeforeSetUpGoesToStandardErrorOnly) {
     TempDir dir;
     Harness h(utc(2025, 1, 31, 12, 34, 56, 789));
@@ -197,7 +209,7 @@ TEST(LogSystem, FullQueueDropsNewLinesAndNeverBlocksTheProducer) {
     const auto text = read_text(dir.path() / "zentrova.log.2025-01-31");
     std::size_t lines = 0;
     for (char c : text) lines += c == '\n';
-    EXPECT_EQ(lines, 1 + kCapacity) << "the start line being written, then a full queue";
+    EXPECT_EQ(lines, kCapacity) << "the start line being written still counts as waiting";
     // Per thread the kept lines are the first ones offered, in order.
     for (int t = 0; t < 4; ++t) {
         std::size_t pos = 0;
@@ -212,13 +224,18 @@ TEST(LogSystem, FullQueueDropsNewLinesAndNeverBlocksTheProducer) {
     }
 }
 
-TEST(LogSystem, DefaultCapacity) {
+TEST(LogQueue, HoldsAtMostItsCapacityOfUnwrittenLines) {
     EXPECT_EQ(LogQueue::kCapacity, 128'000u);
     LogQueue q;
     for (std::size_t i = 0; i < LogQueue::kCapacity; ++i) ASSERT_TRUE(q.offer("l\n"));
     EXPECT_FALSE(q.offer("dropped\n"));
-    ASSERT_TRUE(q.try_take().has_value());
+    std::deque<std::string> batch;
+    ASSERT_TRUE(q.take_all(batch));
+    EXPECT_EQ(batch.size(), LogQueue::kCapacity);
+    EXPECT_FALSE(q.offer("taken but not written: still full\n"));
+    q.mark_written();
     EXPECT_TRUE(q.offer("room again\n"));
+    EXPECT_FALSE(q.offer("full again\n"));
 }
 
 }  // namespace

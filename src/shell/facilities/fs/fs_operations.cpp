@@ -112,7 +112,8 @@ std::variant<std::monostate, Failure> write_file_atomic(const stdfs::path& file,
     stdfs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = dir / ("." + file.filename().string() + "." + random_suffix() + ".part");
+        // Named after the target so a leftover is recognisable, but short enough for any name.
+        temp = dir / ("." + file.filename().string().substr(0, 100) + "." + random_suffix() + ".part");
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return fail(errno);
     }

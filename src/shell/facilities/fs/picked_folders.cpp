@@ -62,6 +62,8 @@ Checked PickedFolders::check_write(const std::string& path) const {
     resolved = normalized(resolved);
     std::lock_guard lock(mutex_);
     for (const Root& root : roots_) {
+        // A write lands below the folder, never on the folder itself.
+        if (resolved == root.canonical) return Refusal{"forbidden path: " + path + " is the chosen folder itself"};
         if (is_within(root.canonical, resolved)) return resolved;
     }
     return Refusal{"forbidden path: " + path + " leads outside the chosen folder through a symbolic link"};

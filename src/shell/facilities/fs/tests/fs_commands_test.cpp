@@ -141,6 +141,23 @@ TEST_F(FsCommands, WriteThatFailsMidwayLeavesTheOldFileWhole) {
     EXPECT_EQ(std::distance(stdfs::directory_iterator(picked), stdfs::directory_iterator()), 2);  // photo.jpg, sub
 }
 
+TEST_F(FsCommands, WriteOnThePickedFolderItselfIsRefused) {
+    for (const std::string& p : {picked.string(), picked.string() + "/", (picked / "sub" / "..").string()}) {
+        CommandReply r = write(p, {1});
+        ASSERT_TRUE(r.is_error()) << p;
+        EXPECT_THAT(r.error, HasSubstr("forbidden path"));
+    }
+    EXPECT_TRUE(stdfs::is_directory(picked));
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(base), stdfs::directory_iterator()), 2);  // nothing beside it
+}
+
+TEST_F(FsCommands, LongNamesAreWrittenToo) {
+    const std::string name = std::string(250, 'n') + ".png";
+    CommandReply r = write((picked / name).string(), {1, 2});
+    ASSERT_FALSE(r.is_error()) << r.error;
+    EXPECT_EQ(contents(picked / name), (Bytes{1, 2}));
+}
+
 TEST_F(FsCommands, WriteIntoAMissingFolderFailsWithTheReason) {
     CommandReply r = write((picked / "nope" / "a.png").string(), {1});
     ASSERT_TRUE(r.is_error());
