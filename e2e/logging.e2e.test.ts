@@ -13,9 +13,15 @@ const ROOT = fileURLToPath(new URL('..', import.meta.url));
 const PROGRAM = process.env.ZENTROVA_PROGRAM ?? join(ROOT, 'build/native/src/shell/morwick');
 const LINE_START = String.raw`\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} `;
 
-async function until<T>(probe: () => Promise<T | undefined | false>, what: string, timeoutMs = 30_000): Promise<T> {
+async function until<T>(
+  probe: () => Promise<T | undefined | false>,
+  what: string,
+  timeoutMs = 30_000,
+  alive: () => boolean = () => true,
+): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
+    if (!alive()) throw new Error(`the program ended while waiting for ${what}`);
     const value = await probe().catch(() => undefined);
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
@@ -68,15 +74,30 @@ async function startProgram(sandbox: string, env: Record<string, string | undefi
   });
   let stderr = '';
   child.stderr?.on('data', (chunk) => (stderr += String(chunk)));
-  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) =>
-    child.once('exit', (code, signal) => resolve({ code, signal })),
-  );
+  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) => {
+    child.once('exit', (code, signal) => resolve({ code, signal }));
+    child.once('error', (error) => {
+      stderr += `could not start ${PROGRAM}: ${error.message}\n`;
+      resolve({ code: null, signal: null });
+    });
+  });
   const browserURL = `http://127.0.0.1:${port}`;
-  await until(async () => (await fetch(`${browserURL}/json/version`)).ok, 'the debugging endpoint');
-  const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
-  const page = await until(async () => (await browser.pages())[0], 'the page');
-  // The error bridge goes in before the workbench mounts.
-  await page.waitForFunction(() => (document.getElementById('root')?.childElementCount ?? 0) > 0, { timeout: 30_000 });
+  let browser: Browser | undefined;
+  let page: Page;
+  try {
+    const alive = () => child.pid !== undefined && child.exitCode === null && child.signalCode === null;
+    await until(async () => (await fetch(`${browserURL}/json/version`)).ok, 'the debugging endpoint', 30_000, alive);
+    browser = await puppeteer.connect({ browserURL, defaultViewport: null });
+    const connected = browser;
+    page = await until(async () => (await connected.pages())[0], 'the page');
+    // The error bridge goes in before the workbench mounts.
+    await page.waitForFunction(() => (document.getElementById('root')?.childElementCount ?? 0) > 0, { timeout: 30_000 });
+  } catch (error) {
+    await browser?.disconnect().catch(() => undefined);
+    child.kill('SIGKILL');
+    await exited;
+    throw new Error(`the program did not come up (${String(error)}); standard error:\n${stderr}`);
+  }
   return {
     child,
     browser,

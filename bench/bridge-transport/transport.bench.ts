@@ -1,0 +1,112 @@
+// Page to native: an 8 MiB body over the web channel (Base64, the only way in: the asset origin
+// cannot read request bodies). Native to page: 8 MiB over the web channel as text against the
+// largest embedded asset taken by XHR, which is how byte answers reach the page.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer, { type Browser } from 'puppeteer-core';
+import { test } from 'vitest';
+
+const ROOT = fileURLToPath(new URL('../..', import.meta.url));
+const PROGRAM = process.env.MORWICK_EXE ?? join(ROOT, 'build/native/src/shell/morwick');
+const OUT = process.env.TRANSPORT_BENCH_OUT ?? join(tmpdir(), 'transport-bench.txt');
+
+async function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => ok(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+test('bridge transport: web channel against XHR from the asset origin', async () => {
+  const home = mkdtempSync(join(tmpdir(), 'transport-bench-'));
+  const port = await freePort();
+  const child = spawn(PROGRAM, [], {
+    stdio: 'ignore',
+    env: {
+      ...process.env,
+      QT_QPA_PLATFORM: 'offscreen',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_RUNTIME_DIR: home,
+    },
+  });
+  const exited = new Promise((ok) => child.once('exit', ok));
+  try {
+    let browser: Browser | undefined;
+    while (!browser) {
+      browser = await puppeteer
+        .connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null })
+        .catch(() => new Promise<undefined>((r) => setTimeout(() => r(undefined), 50)));
+    }
+    const [page] = await browser.pages();
+    await page.waitForFunction(() => document.readyState === 'complete', { timeout: 60000 });
+    const r = await page.evaluate(async () => {
+      type Bridge = {
+        invoke(c: string, a: object, o?: object): Promise<unknown>;
+      };
+      const bridge = (window as unknown as { __MORWICK__: Bridge }).__MORWICK__;
+      const size = 8 * 1024 * 1024;
+      const body = new Uint8Array(size);
+      for (let i = 0; i < size; i++) body[i] = (i * 2654435761) >>> 24;
+      const rounds = 3;
+
+      let t = performance.now();
+      for (let i = 0; i < rounds; i++) await bridge.invoke('bench_no_such_command', {}, { body }).catch(() => 0);
+      const inMBs = (rounds * size) / 1048576 / ((performance.now() - t) / 1000);
+
+      // The refusal echoes the command name: the same text goes out and comes back.
+      const name = 'x'.repeat(size);
+      t = performance.now();
+      for (let i = 0; i < rounds; i++) await bridge.invoke(name, {}).catch(() => 0);
+      const channelMBs = (2 * rounds * size) / 1048576 / ((performance.now() - t) / 1000);
+
+      const get = (url: string) =>
+        new Promise<number>((ok, fail) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', url);
+          xhr.responseType = 'arraybuffer';
+          xhr.onload = () => ok((xhr.response as ArrayBuffer).byteLength);
+          xhr.onerror = () => fail(new Error(url));
+          xhr.send();
+        });
+      // The biggest script the page has loaded so far.
+      let largest = location.href;
+      let largestSize = 0;
+      for (const url of performance.getEntriesByType('resource').map((e) => e.name)) {
+        if (!url.endsWith('.js')) continue;
+        const n = await get(url);
+        if (n > largestSize) [largest, largestSize] = [url, n];
+      }
+      let bytes = 0;
+      t = performance.now();
+      while (bytes < rounds * size) bytes += await get(largest);
+      const xhrMBs = bytes / 1048576 / ((performance.now() - t) / 1000);
+      return { inMBs, channelMBs, xhrMBs, largestSize };
+    });
+    await browser.disconnect();
+    writeFileSync(
+      OUT,
+      [
+        `page to native, web channel with Base64 body: ${r.inMBs.toFixed(1)} MB/s`,
+        `native to page, web channel text: ${r.channelMBs.toFixed(1)} MB/s`,
+        `native to page, XHR from the asset origin (a ${(r.largestSize / 1024).toFixed(0)} KiB script, Brotli decoded per request): ${r.xhrMBs.toFixed(1)} MB/s`,
+        `native to page ratio (XHR / web channel): ${(r.xhrMBs / r.channelMBs).toFixed(2)}`,
+      ].join('\n') + '\n',
+    );
+  } finally {
+    child.kill('SIGTERM');
+    await exited;
+    rmSync(home, { recursive: true, force: true });
+  }
+});
