@@ -77,6 +77,20 @@ describe('desktop folders', () => {
     expect(await fileNames(desktop.page)).toEqual(expected);
   });
 
+  test('the page reaches picked folders only', async () => {
+    const read = (path: string) =>
+      desktop.page.evaluate(
+        (p) =>
+          (window as unknown as { __MORWICK__: { invoke(c: string, a: object): Promise<Uint8Array> } }).__MORWICK__
+            .invoke('plugin:fs|read_file', { path: p })
+            .then((bytes) => `read ${bytes.length}`, (error) => `refused ${String(error)}`),
+        path,
+      );
+    expect(await read(join(tree, 'notes.txt'))).toBe('read 12');
+    expect(await read(join(tree, '..', '..', 'etc', 'hostname'))).toMatch(/^refused forbidden path: /);
+    expect(await read('/etc/hostname')).toMatch(/^refused forbidden path: /);
+  });
+
   test('save-all writes every output into the chosen folder', async () => {
     writeFileSync(join(out, 'stale.txt'), 'kept');
     await clickButton(desktop.page, 'Process (2)');
