@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Batch benchmark: runBatch in headless Chromium against Debian's cwebp in 4 processes,
 // the same job (2560x1600 photos to WebP at quality 85, longest side 1920) in the same run.
-// Prints images per second for both; the last line is the ratio engine/cwebp.
+// Prints images per second for both; the last line is the ratio engine/cwebp (median of paired rounds).
 import { execFileSync, spawn } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
-const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 // Extra browser switches for experiments, e.g. BENCH_CHROMIUM_ARGS=--disable-gpu
 const extraArgs = (process.env.BENCH_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean);
 
@@ -141,12 +141,20 @@ try {
   rmSync(cwebpOut, { recursive: true, force: true });
 }
 
-const best = (xs) => Math.min(...xs);
-const engineRate = photos.length / best(engineSeconds);
-const cwebpRate = photos.length / best(cwebpSeconds);
+// Each engine round is paired with the cwebp round right after it; the median of the paired
+// ratios is steadier than either best time on a machine whose load changes.
+const median = (xs) => {
+  const sorted = [...xs].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const engineRate = photos.length / median(engineSeconds);
+const cwebpRate = photos.length / median(cwebpSeconds);
+const paired = engineSeconds.map((e, i) => cwebpSeconds[i] / e);
 const rounds = (xs) => xs.map((s) => s.toFixed(2)).join(' ');
-console.log(`photos: ${photos.length} of 2560x1600, ${ROUNDS} alternating rounds (best taken), page reports ${engine.threads} hardware threads`);
+console.log(`photos: ${photos.length} of 2560x1600, ${ROUNDS} alternating rounds, page reports ${engine.threads} hardware threads`);
 console.log(`one photo on the page thread, ms: ${Object.entries(steps).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ')}`);
-console.log(`engine runBatch: ${engineRate.toFixed(2)} images/s (rounds ${rounds(engineSeconds)} s)`);
-console.log(`cwebp x4: ${cwebpRate.toFixed(2)} images/s (rounds ${rounds(cwebpSeconds)} s)`);
-console.log(`ratio engine/cwebp: ${(engineRate / cwebpRate).toFixed(2)}`);
+console.log(`engine runBatch: ${engineRate.toFixed(2)} images/s (median; rounds ${rounds(engineSeconds)} s)`);
+console.log(`cwebp x4: ${cwebpRate.toFixed(2)} images/s (median; rounds ${rounds(cwebpSeconds)} s)`);
+console.log(`paired round ratios: ${rounds(paired)}`);
+console.log(`ratio engine/cwebp: ${median(paired).toFixed(2)}`);

@@ -80,11 +80,11 @@ test('bridge transport: web channel against XHR from the asset origin', async ()
           xhr.onerror = () => fail(new Error(url));
           xhr.send();
         });
-      // The biggest script the page has loaded so far.
+      // The biggest script of the start page.
       let largest = location.href;
       let largestSize = 0;
-      for (const url of performance.getEntriesByType('resource').map((e) => e.name)) {
-        if (!url.endsWith('.js')) continue;
+      for (const url of [...document.scripts].map((e) => e.src)) {
+        if (!url) continue;
         const n = await get(url);
         if (n > largestSize) [largest, largestSize] = [url, n];
       }

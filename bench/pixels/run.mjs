@@ -32,7 +32,7 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu'],
 });
 // The native pass runs before and after the page, its best taken, to even out machine load.
-const runNative = () => JSON.parse(execFileSync(native, ['7'], { encoding: 'utf8' }));
+const runNative = () => JSON.parse(execFileSync(native, ['9'], { encoding: 'utf8' }));
 const before = runNative();
 let page;
 try {
@@ -41,7 +41,7 @@ try {
   const code = readFileSync(join(out, 'page.js'), 'utf8');
   await tab.addScriptTag({ type: 'module', content: `${code}\nwindow.runPixelBench = runPixelBench;` });
   await tab.waitForFunction(() => typeof window.runPixelBench === 'function');
-  page = await tab.evaluate(() => window.runPixelBench(7));
+  page = await tab.evaluate(() => window.runPixelBench(9));
 } finally {
   await browser.close();
 }
@@ -49,7 +49,7 @@ try {
 const after = runNative();
 const reference = before.colourMps >= after.colourMps ? before : after;
 const fmt = (v) => v.toFixed(1).padStart(8);
-console.log('pixel stage, 4000 x 3000 (12 MP), best of 7, megapixels per second');
+console.log('pixel stage, 4000 x 3000 (12 MP), best of 9, megapixels per second');
 console.log(`  colour pass (page)   ${fmt(page.colourMps)}`);
 console.log(`  colour pass (native) ${fmt(reference.colourMps)}`);
 console.log(`  sharpen              ${fmt(page.sharpenMps)}`);
@@ -57,9 +57,9 @@ console.log(`  blur radius 1        ${fmt(page.blur1Mps)}`);
 console.log(`  blur radius 50       ${fmt(page.blur50Mps)}`);
 console.log(`  pixelate (10 px)     ${fmt(page.pixelateMps)}`);
 const colourRatio = page.colourMps / reference.colourMps;
-const blurRatio = page.blur50Mps / page.blur1Mps;
+const blurRatio = page.blurRatio;
 const same = page.colourChecksum === reference.checksum;
 console.log(`ratio colour page/native ${colourRatio.toFixed(2)} (goal >= 0.5)`);
-console.log(`ratio blur(50)/blur(1)   ${blurRatio.toFixed(2)} (goal 0.8..1.25)`);
+console.log(`ratio blur(50)/blur(1)   ${blurRatio.toFixed(2)} (goal 0.8..1.25; median of back-to-back pairs)`);
 console.log(`colour output identical to native: ${same ? 'yes' : 'NO'}`);
 if (!same || colourRatio < 0.5 || blurRatio < 0.8 || blurRatio > 1.25) process.exitCode = 1;

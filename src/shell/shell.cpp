@@ -132,7 +132,9 @@ std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppCont
     auto parts = std::make_unique<ShellApp::Parts>(std::move(context));
     parts->app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
                               : std::make_unique<QApplication>(fallback_argc, fallback_argv);
-    QApplication::setApplicationName(QString::fromStdString(parts->context.config.product_name));
+    // Per-user folders derived from the application name land under the identifier.
+    QApplication::setApplicationName(QString::fromStdString(parts->context.config.identifier));
+    QApplication::setApplicationDisplayName(QString::fromStdString(parts->context.config.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(parts->context.config.version));
     QApplication::setDesktopFileName(QString::fromStdString(parts->context.config.identifier));
 
@@ -197,15 +199,10 @@ void ShellApp::run_event_loop() {
     auto& p = *parts_;
     const WindowConfig& config = *p.context.window("main");
 
-    // Stored page data lives beside the log folder and survives restarts.
-    const QString data_home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString identifier = QString::fromStdString(p.context.config.identifier);
-    p.profile = std::make_unique<QWebEngineProfile>(QStringLiteral("main"));
-    if (!config.incognito) {
-        p.profile->setPersistentStoragePath(data_home + "/" + identifier + "/webview");
-        p.profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" +
-                                identifier + "/webview");
-    }
+    // A named profile keeps the page's stored data between runs, under the data folder of the
+    // application's identifier (the application name is the identifier, see build()).
+    p.profile = config.incognito ? std::make_unique<QWebEngineProfile>()
+                                 : std::make_unique<QWebEngineProfile>(QStringLiteral("main"));
     p.scheme_handler = std::make_unique<AssetSchemeHandler>(p.context.assets, p.context.config.csp, p.replies);
     p.profile->installUrlSchemeHandler(asset_scheme, p.scheme_handler.get());
 

@@ -14,6 +14,8 @@ struct Opened {
     bool allowed;
 };
 
+void PrintTo(const Opened& o, std::ostream* os) { *os << '"' << o.url << '"'; }
+
 class OpenUrl : public ::testing::TestWithParam<Opened> {
 protected:
     std::optional<CommandReply> call(Json args) {

@@ -23,6 +23,8 @@ struct JoinCase {
     std::string joined;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << Json(c.parts).dump() << " -> " << c.joined; }
+
 class Join : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(Join, JoinsAndResolves) {
