@@ -12,6 +12,8 @@ class ReplyStore {
 public:
     std::string put(Bytes bytes);
     std::optional<Bytes> take(const std::string& token);
+    // Drops what a page that went away never took.
+    void clear() { waiting_.clear(); }
 
 private:
     std::map<std::string, Bytes> waiting_;

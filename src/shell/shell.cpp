@@ -233,6 +233,8 @@ void ShellApp::run_event_loop() {
         return (url.scheme() + "://" + url.host()).toStdString();
     });
     p.channel->registerObject(QStringLiteral("morwick"), p.bridge.get());
+    ReplyStore* replies = &p.replies;
+    QObject::connect(page, &QWebEnginePage::loadStarted, page, [replies] { replies->clear(); });
     p.page->setWebChannel(p.channel.get(), QWebEngineScript::MainWorld);
 
     p.window = std::make_unique<QWebEngineView>();
