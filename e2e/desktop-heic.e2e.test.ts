@@ -1,6 +1,7 @@
 // HEIC input in the desktop program's own web view, whose page policy refuses WebAssembly and
 // which cannot fetch its own assets: the decoder script must still load and convert.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -40,6 +41,7 @@ let browser: Browser;
 let page: Page;
 
 beforeAll(async () => {
+  if (!existsSync(PROGRAM)) throw new Error(`desktop program not built: ${PROGRAM}`);
   sandbox = await mkdtemp(join(tmpdir(), 'heic-desktop-'));
   const runtime = join(sandbox, 'runtime');
   await mkdir(runtime, { recursive: true, mode: 0o700 });
@@ -73,7 +75,7 @@ afterAll(async () => {
     child.kill('SIGTERM');
     await exited;
   }
-  await rm(sandbox, { recursive: true, force: true });
+  if (sandbox) await rm(sandbox, { recursive: true, force: true });
 });
 
 test('a HEIC file is converted and processed; a broken one is reported by name', async () => {
