@@ -1,18 +1,20 @@
 // The real desktop program, offscreen: the page it shows comes from its embedded assets, its
 // command bridge answers only calls with this start's key, its policy blocks inline scripts,
 // and stored page data survives a SIGTERM. Also: a failing context creation exits with 101.
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
 const ROOT = fileURLToPath(new URL('..', import.meta.url));
 const PROGRAM = process.env.MORWICK_EXE ?? join(ROOT, 'build/native/src/shell/morwick');
 const PANIC_PROBE = join(dirname(PROGRAM), 'morwick_context_panic_probe');
+const run = promisify(execFile);
 
 interface Running {
   child: ChildProcess;
@@ -193,6 +195,46 @@ test('a failure inside context creation ends the program with the fixed line and
     expect(stderr).toBe('the generated application context panicked during creation\n');
     expect(stdout).toBe('');
   } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('under X the window opens at 1100 x 780, keeps at least 860 x 600 and has no system frame', async () => {
+  const home = mkdtempSync(join(tmpdir(), 'morwick-x-'));
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let program: ChildProcess | undefined;
+  try {
+    const display = await new Promise<string>((ok, fail) => {
+      let text = '';
+      (xvfb.stdio[3] as NodeJS.ReadableStream).on('data', (chunk: Buffer) => {
+        text += chunk.toString();
+        if (text.includes('\n')) ok(`:${text.trim()}`);
+      });
+      xvfb.once('exit', (code) => fail(new Error(`Xvfb ended with ${code}`)));
+    });
+    const env = { ...programEnv(home), QT_QPA_PLATFORM: 'xcb', DISPLAY: display };
+    program = spawn(PROGRAM, [], { env, stdio: 'ignore' });
+    const x = async (tool: string, ...args: string[]) => (await run(tool, args, { env, timeout: 10000 })).stdout;
+    let id = '';
+    for (let attempt = 0; attempt < 300 && !id; attempt += 1) {
+      id = (await x('xdotool', 'search', '--onlyvisible', '--name', '^Zentrova$').catch(() => '')).trim().split('\n')[0];
+      if (!id) await new Promise((r) => setTimeout(r, 100));
+    }
+    expect(id).not.toBe('');
+    const geometry = await x('xdotool', 'getwindowgeometry', id);
+    expect(geometry).toContain('Geometry: 1100x780');
+    const hints = await x('xprop', '-id', id, 'WM_NORMAL_HINTS', '_MOTIF_WM_HINTS');
+    expect(hints).toContain('minimum size: 860 by 600');
+    // Motif hints with the decorations flag set and no decorations asked for.
+    expect(hints).toMatch(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x1, 0x0/);
+    const exited = new Promise<number | null>((ok) => program!.once('exit', (code) => ok(code)));
+    program.kill('SIGTERM');
+    expect(await exited).toBe(0);
+  } finally {
+    if (program && program.exitCode === null) program.kill('SIGKILL');
+    xvfb.kill();
     rmSync(home, { recursive: true, force: true });
   }
 });

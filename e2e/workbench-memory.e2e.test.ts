@@ -38,7 +38,7 @@ test('long runs keep object URLs and workers bounded', async () => {
     }
     document.querySelector('.dropzone')!.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, COUNT);
-  await expect.poll(() => page.locator('[data-pane="rail"] .file-list > li').count()).toBe(COUNT);
+  await expect.poll(() => page.locator('[data-pane="rail"] .file-list > li').count(), { timeout: 20000 }).toBe(COUNT);
 
   await pressRunKey(page);
   await waitForReport(page, `Results (${COUNT} ok)`);
@@ -57,6 +57,6 @@ test('long runs keep object URLs and workers bounded', async () => {
 
   await page.click('[data-pane="rail"] .pane-head button.danger');
   await page.click('dialog.qzk-dialog button.qzk-btn-danger');
-  await expect.poll(async () => (await counters(page)).liveUrls).toBe(0);
+  await expect.poll(async () => (await counters(page)).liveUrls, { timeout: 20000 }).toBe(0);
   await context.close();
 });

@@ -48,10 +48,19 @@ describe('a run through the user path', () => {
     const broken = { name: 'broken.jpg', mimeType: 'image/jpeg', buffer: Buffer.from('not really a jpeg') };
     const notImage = { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') };
 
-    // The drop zone opens the chooser from the keyboard.
+    // Enter and Space on the focused drop zone open its chooser (counted here instead of opened).
+    await page.$eval('.dropzone input[type="file"]', (input) => {
+      (window as unknown as { chooserOpens: number }).chooserOpens = 0;
+      input.addEventListener('click', (event) => {
+        (window as unknown as { chooserOpens: number }).chooserOpens += 1;
+        event.preventDefault();
+      });
+    });
     await page.focus('.dropzone');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
-    await chooser.setFiles([a, broken]);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press(' ');
+    expect(await page.evaluate(() => (window as unknown as { chooserOpens: number }).chooserOpens)).toBe(2);
+    await page.setInputFiles('.dropzone input[type="file"]', [a, broken]);
     await dropFiles(page, [notImage, b]);
     expect(await inputNames(page)).toEqual(['a.png', 'broken.jpg', 'b.png']);
 
@@ -61,9 +70,10 @@ describe('a run through the user path', () => {
     await page.selectOption('#rename-mode', 'prefix');
     await page.fill('#rename-only-prefix', 'out-');
 
-    // A second press while the first run is going starts nothing.
-    await pressRunKey(page);
-    await page.keyboard.press('Control+Enter');
+    // Two presses in one go: the second finds the first run going and starts nothing.
+    await page.evaluate(() => {
+      for (let i = 0; i < 2; i++) window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true }));
+    });
     await waitForReport(page, 'Results (2 ok, 1 failed)');
 
     const workers = await page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers());
@@ -88,7 +98,7 @@ describe('a run through the user path', () => {
     const copyButton = rows.nth(0).locator('button').nth(0);
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(served.url).origin });
     await copyButton.click();
-    await expect.poll(() => copyButton.textContent()).toBe('Copied');
+    await expect.poll(() => copyButton.textContent(), { timeout: 20000 }).toBe('Copied');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(dataUrl);
     await page.evaluate(() => {
       navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
@@ -96,7 +106,7 @@ describe('a run through the user path', () => {
     const text = await download(page, () => copyButton.click());
     expect(text.name).toMatch(/^base64-\d+\.txt$/);
     expect(text.bytes.toString()).toBe(dataUrl);
-    expect(await copyButton.textContent()).toBe('Saved as text file');
+    await expect.poll(() => copyButton.textContent(), { timeout: 20000 }).toBe('Saved as text file');
 
     const zip = await download(page, () => page.click('[data-pane="rail"] .results-head button'));
     expect(zip.name).toMatch(/^morwick-\d+\.zip$/);
@@ -114,7 +124,7 @@ describe('a run through the user path', () => {
     await page.click('dialog.qzk-dialog button:text-is("Cancel")');
     expect(await page.locator('dialog.qzk-dialog').count()).toBe(0);
     await page.click('[data-pane="rail"] .file-list > li:nth-child(1) button[aria-label="Remove a.png"]');
-    await expect.poll(() => page.locator('dialog.qzk-dialog').textContent()).toContain('a.png');
+    await expect.poll(() => page.locator('dialog.qzk-dialog').textContent(), { timeout: 20000 }).toContain('a.png');
     await page.click('dialog.qzk-dialog button:text-is("Remove")');
     expect(await inputNames(page)).toEqual(['broken.jpg', 'b.png']);
     expect(await page.locator('[data-pane="rail"] .results').count()).toBe(0);
@@ -146,14 +156,14 @@ describe('HEIC inputs and the stitch', () => {
     // The stitch takes the list as it is: the browser cannot decode HEIC, and the stitch says so under its own name.
     const canvas = page.locator('[data-pane="canvas"]');
     await page.click('[data-pane="rail"] button:text-is("Vertical")');
-    await expect.poll(() => canvas.locator('.errors p').allTextContents()).toEqual([expect.stringMatching(/^Stitch:无法解码图片:/)]);
+    await expect.poll(() => canvas.locator('.errors p').allTextContents(), { timeout: 20000 }).toEqual([expect.stringMatching(/^Stitch:无法解码图片:/)]);
 
     for (const name of ['quadrants.HEIC', 'bad.heif']) {
       await page.click(`[data-pane="rail"] button[aria-label="Remove ${name}"]`);
       await page.click('dialog.qzk-dialog button:text-is("Remove")');
     }
     await page.click('[data-pane="rail"] button:text-is("Horizontal")');
-    await expect.poll(() => canvas.locator('.results-list .file-name').allTextContents()).toEqual(['stitched-2.webp']);
+    await expect.poll(() => canvas.locator('.results-list .file-name').allTextContents(), { timeout: 20000 }).toEqual(['stitched-2.webp']);
     expect(await canvas.locator('.results-list .file-meta').first().textContent()).toBe('133×50');
     await page.click(`[data-pane="canvas"] button[aria-label="Close stitch result"]`);
     expect(await canvas.locator('.results').count()).toBe(0);

@@ -2,7 +2,7 @@
 // cannot read request bodies). Native to page: 8 MiB over the web channel as text against the
 // largest embedded asset taken by XHR, which is how byte answers reach the page.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -51,7 +51,12 @@ test('bridge transport: web channel against XHR from the asset origin', async ()
     }
     const [page] = await browser.pages();
     await page.waitForFunction(() => document.readyState === 'complete', { timeout: 60000 });
-    const r = await page.evaluate(async () => {
+    // The largest file of the page build, packaged into the program by its build.
+    const assets = join(ROOT, 'dist/assets');
+    const largestAsset = readdirSync(assets)
+      .map((name) => ({ name, size: statSync(join(assets, name)).size }))
+      .sort((a, b) => b.size - a.size)[0].name;
+    const r = await page.evaluate(async (largest: string) => {
       type Bridge = {
         invoke(c: string, a: object, o?: object): Promise<unknown>;
       };
@@ -80,27 +85,20 @@ test('bridge transport: web channel against XHR from the asset origin', async ()
           xhr.onerror = () => fail(new Error(url));
           xhr.send();
         });
-      // The biggest script of the start page.
-      let largest = location.href;
-      let largestSize = 0;
-      for (const url of [...document.scripts].map((e) => e.src)) {
-        if (!url) continue;
-        const n = await get(url);
-        if (n > largestSize) [largest, largestSize] = [url, n];
-      }
+      const largestSize = await get(largest);
       let bytes = 0;
       t = performance.now();
       while (bytes < rounds * size) bytes += await get(largest);
       const xhrMBs = bytes / 1048576 / ((performance.now() - t) / 1000);
       return { inMBs, channelMBs, xhrMBs, largestSize };
-    });
+    }, `/assets/${largestAsset}`);
     await browser.disconnect();
     writeFileSync(
       OUT,
       [
         `page to native, web channel with Base64 body: ${r.inMBs.toFixed(1)} MB/s`,
         `native to page, web channel text: ${r.channelMBs.toFixed(1)} MB/s`,
-        `native to page, XHR from the asset origin (a ${(r.largestSize / 1024).toFixed(0)} KiB script, Brotli decoded per request): ${r.xhrMBs.toFixed(1)} MB/s`,
+        `native to page, XHR from the asset origin (a ${(r.largestSize / 1048576).toFixed(1)} MiB asset, Brotli decoded per request): ${r.xhrMBs.toFixed(1)} MB/s`,
         `native to page ratio (XHR / web channel): ${(r.xhrMBs / r.channelMBs).toFixed(2)}`,
       ].join('\n') + '\n',
     );

@@ -37,7 +37,8 @@ public:
     // Sends one message to a channel the page passed as a command argument (see channel_id).
     virtual void send_to_channel(std::uint64_t channel, const Json& message) = 0;
 
-    // Sends an event to the page's listeners of `event` ("plugin:event|listen").
+    // Sends an event to the page's listeners of `event` ("plugin:event|listen"). The event family
+    // is not built yet: until it is, events have no receivers and are dropped.
     virtual void emit_event(const std::string& event, const Json& payload) = 0;
 
     // Ends the process with `code` the way closing the window does: the event loop stops and
