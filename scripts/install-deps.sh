@@ -7,7 +7,7 @@ APT_PACKAGES=(
   # native build
   cmake ninja-build g++ pkg-config
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
-  libbrotli-dev libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libspdlog-dev libfmt-dev
+  libbrotli-dev libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   # running the window headless and under X
   xvfb xauth xdotool x11-utils libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
   # browser tests and fixtures
