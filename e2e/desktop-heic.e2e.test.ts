@@ -1,81 +1,21 @@
 // HEIC input in the desktop program's own web view, whose page policy refuses WebAssembly and
 // which cannot fetch its own assets: the decoder script must still load and convert.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer, { type Browser, type Page } from 'puppeteer-core';
+import type { Page } from 'puppeteer-core';
 import { afterAll, beforeAll, expect, test } from 'vitest';
+import { ROOT, startProgram, type DesktopProgram } from './desktop-program';
 
-const ROOT = fileURLToPath(new URL('..', import.meta.url));
-const PROGRAM = process.env.ZENTROVA_PROGRAM ?? join(ROOT, 'build/native/src/shell/morwick');
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function until<T>(probe: () => Promise<T | undefined | false>, what: string): Promise<T> {
-  const deadline = Date.now() + 30_000;
-  for (;;) {
-    const value = await probe().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-let sandbox: string;
-let child: ChildProcess;
-let browser: Browser;
+let program: DesktopProgram;
 let page: Page;
 
 beforeAll(async () => {
-  if (!existsSync(PROGRAM)) throw new Error(`desktop program not built: ${PROGRAM}`);
-  sandbox = await mkdtemp(join(tmpdir(), 'heic-desktop-'));
-  const runtime = join(sandbox, 'runtime');
-  await mkdir(runtime, { recursive: true, mode: 0o700 });
-  const port = await freePort();
-  child = spawn(PROGRAM, [], {
-    cwd: sandbox,
-    env: {
-      ...process.env,
-      HOME: sandbox,
-      XDG_DATA_HOME: join(sandbox, 'data'),
-      XDG_RUNTIME_DIR: runtime,
-      TMPDIR: sandbox,
-      QT_QPA_PLATFORM: 'offscreen',
-      QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    },
-    stdio: 'ignore',
-  });
-  const browserURL = `http://127.0.0.1:${port}`;
-  await until(async () => (await fetch(`${browserURL}/json/version`)).ok, 'the debugging endpoint');
-  browser = await puppeteer.connect({ browserURL, defaultViewport: null });
-  page = await until(async () => (await browser.pages())[0], 'the page');
-  await page.waitForFunction(() => document.querySelector('.dropzone'), { timeout: 30_000 });
+  program = await startProgram({ prefix: 'heic-desktop-', ready: () => document.querySelector('.dropzone') });
+  page = program.page;
 });
 
 afterAll(async () => {
-  await browser?.disconnect().catch(() => undefined);
-  if (child && child.exitCode === null && child.signalCode === null) {
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    child.kill('SIGTERM');
-    await exited;
-  }
-  if (sandbox) await rm(sandbox, { recursive: true, force: true });
+  await program?.stop();
 });
 
 test('a HEIC file is converted and processed; a broken one is reported by name', async () => {

@@ -1,96 +1,36 @@
 // The real desktop program, offscreen: the page it shows comes from its embedded assets, its
 // command bridge answers only calls with this start's key, its policy blocks inline scripts,
 // and stored page data survives a SIGTERM. Also: a failing context creation exits with 101.
-import { execFile, spawn, type ChildProcess } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { launchProgram, programPath, ROOT, startProgram, type DesktopProgram, type LaunchedProgram } from './desktop-program';
 
-const ROOT = fileURLToPath(new URL('..', import.meta.url));
-const PROGRAM = process.env.MORWICK_EXE ?? join(ROOT, 'build/native/src/shell/morwick');
-const PANIC_PROBE = join(dirname(PROGRAM), 'morwick_context_panic_probe');
+const PANIC_PROBE = join(dirname(programPath()), 'morwick_context_panic_probe');
 const run = promisify(execFile);
 
-interface Running {
-  child: ChildProcess;
-  browser: Browser;
-  page: Page;
-  exited: Promise<number | null>;
+function start(home: string): Promise<DesktopProgram> {
+  return startProgram({ home, readyTimeoutMs: 60000 });
 }
 
-async function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() => ok(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
-}
-
-function programEnv(home: string, port?: number): NodeJS.ProcessEnv {
-  return {
-    ...process.env,
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_DISABLE_SANDBOX: '1',
-    QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_RUNTIME_DIR: home,
-    HOME: home,
-    ...(port ? { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } : {}),
-  };
-}
-
-async function start(home: string): Promise<Running> {
-  if (!existsSync(PROGRAM)) throw new Error(`desktop program not built: ${PROGRAM}`);
-  const port = await freePort();
-  const child = spawn(PROGRAM, [], { cwd: home, env: programEnv(home, port), stdio: ['ignore', 'ignore', 'pipe'] });
-  child.stderr?.resume();
-  const exited = new Promise<number | null>((ok) => child.once('exit', (code) => ok(code)));
-  let browser: Browser | undefined;
-  for (let attempt = 0; attempt < 300 && !browser; attempt += 1) {
-    if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
-    browser = await puppeteer
-      .connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null })
-      .catch(() => new Promise<undefined>((r) => setTimeout(() => r(undefined), 100)));
-  }
-  if (!browser) throw new Error('the program never opened its DevTools endpoint');
-  let page: Page | undefined;
-  for (let attempt = 0; attempt < 300 && !page; attempt += 1) {
-    page = (await browser.pages())[0];
-    if (!page) await new Promise((r) => setTimeout(r, 50));
-  }
-  if (!page) throw new Error('the program shows no page');
-  await page.waitForFunction(() => document.readyState === 'complete' && location.protocol === 'morwick:', {
-    timeout: 60000,
-  });
-  return { child, browser, page, exited };
-}
-
-async function stop(running: Running, signal: NodeJS.Signals = 'SIGTERM'): Promise<number | null> {
-  await running.browser.disconnect();
-  running.child.kill(signal);
-  return running.exited;
+function stop(running: DesktopProgram, signal: NodeJS.Signals = 'SIGTERM'): Promise<number | null> {
+  return running.stop(signal);
 }
 
 describe('desktop shell', () => {
   let home: string;
-  let app: Running;
+  let app: DesktopProgram;
 
   beforeAll(async () => {
     home = mkdtempSync(join(tmpdir(), 'morwick-shell-'));
     app = await start(home);
   });
 
-  afterAll(() => {
-    if (app?.child.exitCode === null) app.child.kill('SIGKILL');
+  afterAll(async () => {
+    await app?.stop('SIGKILL');
     rmSync(home, { recursive: true, force: true });
   });
 
@@ -185,12 +125,10 @@ test('a failure inside context creation ends the program with the fixed line and
   expect(existsSync(PANIC_PROBE)).toBe(true);
   const home = mkdtempSync(join(tmpdir(), 'morwick-panic-'));
   try {
-    const child = spawn(PANIC_PROBE, [], { env: programEnv(home), stdio: ['ignore', 'pipe', 'pipe'] });
-    let stderr = '';
-    let stdout = '';
-    child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
-    child.stdout?.on('data', (chunk: Buffer) => (stdout += chunk.toString()));
-    const code = await new Promise<number | null>((ok) => child.once('exit', (c) => ok(c)));
+    const probe = await launchProgram({ program: PANIC_PROBE, home, debugging: false });
+    const { code } = await probe.exited;
+    const stderr = probe.stderr();
+    const stdout = probe.stdout();
     expect(code).toBe(101);
     expect(stderr).toBe('the generated application context panicked during creation\n');
     expect(stdout).toBe('');
@@ -200,22 +138,10 @@ test('a failure inside context creation ends the program with the fixed line and
 });
 
 test('under X the window opens at 1100 x 780, keeps at least 860 x 600 and has no system frame', async () => {
-  const home = mkdtempSync(join(tmpdir(), 'morwick-x-'));
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  let program: ChildProcess | undefined;
+  let program: LaunchedProgram | undefined;
   try {
-    const display = await new Promise<string>((ok, fail) => {
-      let text = '';
-      (xvfb.stdio[3] as NodeJS.ReadableStream).on('data', (chunk: Buffer) => {
-        text += chunk.toString();
-        if (text.includes('\n')) ok(`:${text.trim()}`);
-      });
-      xvfb.once('exit', (code) => fail(new Error(`Xvfb ended with ${code}`)));
-    });
-    const env = { ...programEnv(home), QT_QPA_PLATFORM: 'xcb', DISPLAY: display };
-    program = spawn(PROGRAM, [], { env, stdio: 'ignore' });
+    program = await launchProgram({ prefix: 'morwick-x-', screen: 'xvfb', debugging: false });
+    const env = { ...process.env, DISPLAY: program.display };
     const x = async (tool: string, ...args: string[]) => (await run(tool, args, { env, timeout: 10000 })).stdout;
     let id = '';
     for (let attempt = 0; attempt < 300 && !id; attempt += 1) {
@@ -229,12 +155,9 @@ test('under X the window opens at 1100 x 780, keeps at least 860 x 600 and has n
     expect(hints).toContain('minimum size: 860 by 600');
     // Motif hints with the decorations flag set and no decorations asked for.
     expect(hints).toMatch(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x1, 0x0/);
-    const exited = new Promise<number | null>((ok) => program!.once('exit', (code) => ok(code)));
-    program.kill('SIGTERM');
+    const exited = program.stop('SIGTERM');
     expect(await exited).toBe(0);
   } finally {
-    if (program && program.exitCode === null) program.kill('SIGKILL');
-    xvfb.kill();
-    rmSync(home, { recursive: true, force: true });
+    await program?.stop('SIGKILL');
   }
 });

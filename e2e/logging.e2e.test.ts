@@ -1,115 +1,22 @@
 // The desktop program as a real process, offscreen, with its home and data home in a temporary
 // folder: what reaches the day files, from the back end and from the page.
-import { spawn, type ChildProcess } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer, { type Browser, type Page } from 'puppeteer-core';
+import type { Page } from 'puppeteer-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { startProgram, until, type DesktopProgram } from './desktop-program';
 
-const ROOT = fileURLToPath(new URL('..', import.meta.url));
-const PROGRAM = process.env.ZENTROVA_PROGRAM ?? join(ROOT, 'build/native/src/shell/morwick');
 const LINE_START = String.raw`\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} `;
 
-async function until<T>(
-  probe: () => Promise<T | undefined | false>,
-  what: string,
-  timeoutMs = 30_000,
-  alive: () => boolean = () => true,
-): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    if (!alive()) throw new Error(`the program ended while waiting for ${what}`);
-    const value = await probe().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-interface Running {
-  child: ChildProcess;
-  browser: Browser;
-  page: Page;
-  stderr(): string;
-  exited: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
-  stop(): Promise<void>;
-}
-
-/** Starts the program with `env` (HOME and the data home chosen by the caller) and connects to its page. */
-async function startProgram(sandbox: string, env: Record<string, string | undefined>): Promise<Running> {
-  const port = await freePort();
-  const runtime = join(sandbox, 'runtime');
-  await mkdir(runtime, { recursive: true, mode: 0o700 });
-  const base = { ...process.env };
-  delete base.HOME;
-  delete base.XDG_DATA_HOME;
-  const child = spawn(PROGRAM, [], {
-    cwd: sandbox,
-    env: {
-      ...base,
-      TMPDIR: sandbox,
-      XDG_RUNTIME_DIR: runtime,
-      QT_QPA_PLATFORM: 'offscreen',
-      QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      ...env,
-    },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr?.on('data', (chunk) => (stderr += String(chunk)));
-  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) => {
-    child.once('exit', (code, signal) => resolve({ code, signal }));
-    child.once('error', (error) => {
-      stderr += `could not start ${PROGRAM}: ${error.message}\n`;
-      resolve({ code: null, signal: null });
-    });
-  });
-  const browserURL = `http://127.0.0.1:${port}`;
-  let browser: Browser | undefined;
-  let page: Page;
-  try {
-    const alive = () => child.pid !== undefined && child.exitCode === null && child.signalCode === null;
-    await until(async () => (await fetch(`${browserURL}/json/version`)).ok, 'the debugging endpoint', 30_000, alive);
-    browser = await puppeteer.connect({ browserURL, defaultViewport: null });
-    const connected = browser;
-    page = await until(async () => (await connected.pages())[0], 'the page');
+/** Starts the program in `sandbox` with `env` (HOME and the data home chosen by the caller) and connects to its page. */
+function startIn(sandbox: string, env: Record<string, string | undefined>): Promise<DesktopProgram> {
+  return startProgram({
+    home: sandbox,
+    env,
     // The error bridge goes in before the workbench mounts.
-    await page.waitForFunction(() => (document.getElementById('root')?.childElementCount ?? 0) > 0, { timeout: 30_000 });
-  } catch (error) {
-    await browser?.disconnect().catch(() => undefined);
-    child.kill('SIGKILL');
-    await exited;
-    throw new Error(`the program did not come up (${String(error)}); standard error:\n${stderr}`);
-  }
-  return {
-    child,
-    browser,
-    page,
-    stderr: () => stderr,
-    exited,
-    async stop() {
-      await browser.disconnect().catch(() => undefined);
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
+    ready: () => (document.getElementById('root')?.childElementCount ?? 0) > 0,
+  });
 }
 
 function pageInvoke(page: Page, command: string, args: Record<string, unknown> = {}): Promise<{ ok: unknown } | { error: string }> {
@@ -138,7 +45,7 @@ describe('with a log folder in the data home', () => {
   let sandbox: string;
   let logs: string;
   let standIn: string;
-  let app: Running;
+  let app: DesktopProgram;
 
   const waitForLine = (pattern: RegExp, what: string) => until(async () => pattern.test(await logText(logs)), what, 15_000);
 
@@ -153,7 +60,7 @@ describe('with a log folder in the data home', () => {
       `#!/bin/sh\nprintf '%s|' "$@" > "${standIn}/args.tmp" && mv "${standIn}/args.tmp" "${standIn}/args"\n`,
     );
     await chmod(join(standIn, 'xdg-open'), 0o755);
-    app = await startProgram(sandbox, {
+    app = await startIn(sandbox, {
       HOME: join(sandbox, 'home'),
       XDG_DATA_HOME: join(sandbox, 'data'),
       PATH: `${standIn}:${process.env.PATH ?? '/usr/bin:/bin'}`,
@@ -225,11 +132,11 @@ describe('with a log folder in the data home', () => {
 
 describe('without a data home', () => {
   let sandbox: string;
-  let app: Running;
+  let app: DesktopProgram;
 
   beforeAll(async () => {
     sandbox = await mkdtemp(join(tmpdir(), 'zentrova-nolog-'));
-    app = await startProgram(sandbox, { HOME: undefined, XDG_DATA_HOME: undefined });
+    app = await startIn(sandbox, { HOME: undefined, XDG_DATA_HOME: undefined });
   });
 
   afterAll(async () => {

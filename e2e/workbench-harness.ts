@@ -6,6 +6,7 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright';
 import { build } from 'vite';
+import { afterAll, beforeAll } from 'vitest';
 
 const ROOT = fileURLToPath(new URL('..', import.meta.url));
 
@@ -80,6 +81,37 @@ export function launchChromium(): Promise<Browser> {
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
   });
+}
+
+export interface ServedWorkbench {
+  /** The served page's address, once the file's hooks have run. */
+  readonly url: string;
+  readonly browser: Browser;
+  /** A fresh context with the workbench loaded, see openWorkbench. */
+  open(): Promise<{ context: BrowserContext; page: Page }>;
+}
+
+/** Registers hooks that build and serve the workbench and launch Chromium for the calling test file. */
+export function useWorkbench(): ServedWorkbench {
+  let served: ServedPage | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    served = await buildAndServe();
+    browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await served?.close();
+  });
+  return {
+    get url() {
+      return served!.url;
+    },
+    get browser() {
+      return browser!;
+    },
+    open: () => openWorkbench(browser!, served!.url),
+  };
 }
 
 /** Counts live object URLs and workers inside the page, for the bounded-memory checks. */

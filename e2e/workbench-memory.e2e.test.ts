@@ -1,19 +1,8 @@
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright';
-import { buildAndServe, launchChromium, openWorkbench, pressRunKey, waitForReport, type ServedPage } from './workbench-harness';
+import { expect, test } from 'vitest';
+import type { Page } from 'playwright';
+import { pressRunKey, useWorkbench, waitForReport } from './workbench-harness';
 
-let served: ServedPage;
-let browser: Browser;
-
-beforeAll(async () => {
-  served = await buildAndServe();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await served?.close();
-});
+const workbench = useWorkbench();
 
 type Counters = { liveUrls(): number; workers(): { started: number; ended: number } };
 const counters = (page: Page) =>
@@ -23,7 +12,7 @@ const counters = (page: Page) =>
   });
 
 test('long runs keep object URLs and workers bounded', async () => {
-  const { context, page } = await openWorkbench(browser, served.url);
+  const { context, page } = await workbench.open();
   const COUNT = 300;
   // Small distinct pictures, made and dropped inside the page.
   await page.evaluate(async (count) => {

@@ -1,35 +1,21 @@
 import { readFile } from 'node:fs/promises';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright';
+import { describe, expect, test } from 'vitest';
+import type { Page } from 'playwright';
 import {
-  buildAndServe,
   download,
   dropFiles,
   jpegSize,
-  launchChromium,
   makeImages,
-  openWorkbench,
   pngSize,
   pressRunKey,
   samplePixels,
   setRange,
+  useWorkbench,
   waitForReport,
   zipEntries,
-  type ServedPage,
 } from './workbench-harness';
 
-let served: ServedPage;
-let browser: Browser;
-
-beforeAll(async () => {
-  served = await buildAndServe();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await served?.close();
-});
+const workbench = useWorkbench();
 
 const inputNames = (page: Page) =>
   page.$$eval('[data-pane="rail"] .file-list:not(.results-list) > li .file-name', (els) => els.map((el) => el.textContent));
@@ -40,7 +26,7 @@ const sidebar = '[data-pane="sidebar"]';
 
 describe('a run through the user path', () => {
   test('chooser and drop, JPEG at half size with a prefix, Ctrl+Enter, report, downloads, ZIP, removal', async () => {
-    const { context, page } = await openWorkbench(browser, served.url);
+    const { context, page } = await workbench.open();
     const [a, b] = await makeImages(page, [
       { name: 'a.png', width: 200, height: 100, left: '#e02020', right: '#2040e0' },
       { name: 'b.png', width: 120, height: 160, left: '#20a040', right: '#f0c020' },
@@ -96,7 +82,7 @@ describe('a run through the user path', () => {
     // The data URL goes to the clipboard; where the clipboard refuses, it is saved as a text file.
     const dataUrl = 'data:image/jpeg;base64,' + first.bytes.toString('base64');
     const copyButton = rows.nth(0).locator('button').nth(0);
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(served.url).origin });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(workbench.url).origin });
     await copyButton.click();
     await expect.poll(() => copyButton.textContent(), { timeout: 20000 }).toBe('Copied');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(dataUrl);
@@ -136,7 +122,7 @@ describe('a run through the user path', () => {
 
 describe('HEIC inputs and the stitch', () => {
   test('HEIC converted before the run, a broken one reported by name; stitch errors and results under the canvas', async () => {
-    const { context, page } = await openWorkbench(browser, served.url);
+    const { context, page } = await workbench.open();
     const [a, b] = await makeImages(page, [
       { name: 'a.png', width: 100, height: 50, left: '#e02020', right: '#2040e0' },
       { name: 'b.png', width: 50, height: 100, left: '#20a040', right: '#f0c020' },
@@ -262,7 +248,7 @@ const PANEL_CASES: PanelCase[] = [
 
 describe('each panel family reaches the output', () => {
   test('the untouched fixture has no white in it', async () => {
-    const { context, page } = await openWorkbench(browser, served.url);
+    const { context, page } = await workbench.open();
     const [p] = await makeImages(page, [{ name: 'p.png', width: 80, height: 40, left: 'rgb(230,20,20)', right: 'rgb(20,40,230)' }]);
     await dropFiles(page, [p]);
     await pressRunKey(page);
@@ -277,7 +263,7 @@ describe('each panel family reaches the output', () => {
   });
 
   test.each(PANEL_CASES)('$family', async ({ set, check, ico }) => {
-    const { context, page } = await openWorkbench(browser, served.url);
+    const { context, page } = await workbench.open();
     const [p] = await makeImages(page, [{ name: 'p.png', width: 80, height: 40, left: 'rgb(230,20,20)', right: 'rgb(20,40,230)' }]);
     await dropFiles(page, [p]);
     await set(page);

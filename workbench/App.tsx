@@ -9,7 +9,7 @@ import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
-import { DropZone, IMAGE_ACCEPT } from './rail/DropZone';
+import { DropZone, ImageFileInput } from './rail/DropZone';
 import { FileList } from './rail/FileList';
 import { ReportPanel } from './results/ReportPanel';
 import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
@@ -310,18 +310,7 @@ export function App() {
 
       <footer className="app-footer">{t('footer.privacy')}</footer>
 
-      <input
-        ref={fileInput}
-        type="file"
-        accept={IMAGE_ACCEPT}
-        multiple
-        hidden
-        onChange={(event) => {
-          const chosen = Array.from(event.currentTarget.files ?? []);
-          event.currentTarget.value = '';
-          acceptFiles(chosen);
-        }}
-      />
+      <ImageFileInput inputRef={fileInput} onFiles={acceptFiles} />
 
       <ConfirmDialog
         open={clearConfirmOpen}

@@ -1,56 +1,22 @@
 // Page to native: an 8 MiB body over the web channel (Base64, the only way in: the asset origin
 // cannot read request bodies). Native to page: 8 MiB over the web channel as text against the
 // largest embedded asset taken by XHR, which is how byte answers reach the page.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { readdirSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer, { type Browser } from 'puppeteer-core';
 import { test } from 'vitest';
+import { ROOT, startProgram } from '../../e2e/desktop-program';
 
-const ROOT = fileURLToPath(new URL('../..', import.meta.url));
-const PROGRAM = process.env.MORWICK_EXE ?? join(ROOT, 'build/native/src/shell/morwick');
 const OUT = process.env.TRANSPORT_BENCH_OUT ?? join(tmpdir(), 'transport-bench.txt');
 
-async function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() => ok(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
-}
-
 test('bridge transport: web channel against XHR from the asset origin', async () => {
-  const home = mkdtempSync(join(tmpdir(), 'transport-bench-'));
-  const port = await freePort();
-  const child = spawn(PROGRAM, [], {
-    stdio: 'ignore',
-    env: {
-      ...process.env,
-      QT_QPA_PLATFORM: 'offscreen',
-      QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_RUNTIME_DIR: home,
-    },
+  const program = await startProgram({
+    prefix: 'transport-bench-',
+    ready: () => document.readyState === 'complete',
+    readyTimeoutMs: 60000,
   });
-  const exited = new Promise((ok) => child.once('exit', ok));
   try {
-    let browser: Browser | undefined;
-    while (!browser) {
-      browser = await puppeteer
-        .connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null })
-        .catch(() => new Promise<undefined>((r) => setTimeout(() => r(undefined), 50)));
-    }
-    const [page] = await browser.pages();
-    await page.waitForFunction(() => document.readyState === 'complete', { timeout: 60000 });
+    const { page } = program;
     // The largest file of the page build, packaged into the program by its build.
     const assets = join(ROOT, 'dist/assets');
     const largestAsset = readdirSync(assets)
@@ -92,7 +58,6 @@ test('bridge transport: web channel against XHR from the asset origin', async ()
       const xhrMBs = bytes / 1048576 / ((performance.now() - t) / 1000);
       return { inMBs, channelMBs, xhrMBs, largestSize };
     }, `/assets/${largestAsset}`);
-    await browser.disconnect();
     writeFileSync(
       OUT,
       [
@@ -103,8 +68,6 @@ test('bridge transport: web channel against XHR from the asset origin', async ()
       ].join('\n') + '\n',
     );
   } finally {
-    child.kill('SIGTERM');
-    await exited;
-    rmSync(home, { recursive: true, force: true });
+    await program.stop();
   }
 });

@@ -3,16 +3,12 @@
 // local HTTP server. Each side is started several times and the median is kept.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer as createHttpServer } from 'node:http';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer, { type Browser } from 'puppeteer-core';
+import { join } from 'node:path';
 import { test } from 'vitest';
+import { connectBrowser, freePort, launchProgram, ROOT } from '../../e2e/desktop-program';
+import { serveFolder } from '../../e2e/workbench-harness';
 
-const ROOT = fileURLToPath(new URL('../..', import.meta.url));
-const PROGRAM = process.env.MORWICK_EXE ?? join(ROOT, 'build/native/src/shell/morwick');
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const RUNS = Number(process.env.STARTUP_RUNS ?? 5);
 const OUT = process.env.STARTUP_BENCH_OUT ?? join(tmpdir(), 'startup-bench.txt');
@@ -20,17 +16,6 @@ const OUT = process.env.STARTUP_BENCH_OUT ?? join(tmpdir(), 'startup-bench.txt')
 interface Sample {
   loadMs: number;
   rssMiB: number;
-}
-
-async function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() => ok(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
 }
 
 // Resident memory of a process and all its descendants, from /proc.
@@ -62,39 +47,32 @@ function treeRssMiB(root: number): number {
   return kib / 1024;
 }
 
-async function connect(port: number, child: ChildProcess): Promise<Browser> {
-  for (let attempt = 0; attempt < 1000; attempt += 1) {
-    if (child.exitCode !== null) throw new Error(`process ended with ${child.exitCode}`);
-    try {
-      return await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-    } catch {
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
-  throw new Error('no DevTools endpoint');
+interface Started {
+  child: ChildProcess;
+  port: number;
+  /** Date.now() just before the process was spawned. */
+  spawnedAt: number;
+  alive(): boolean;
+  stop(): Promise<unknown>;
 }
 
 // Starts a process that opens the page on its own, waits for the load event and measures.
-async function measure(launch: (port: number, home: string) => ChildProcess): Promise<Sample> {
+async function measure(start: (home: string) => Promise<Started>): Promise<Sample> {
   const home = mkdtempSync(join(tmpdir(), 'startup-bench-'));
-  const port = await freePort();
-  const startedAt = Date.now();
-  const child = launch(port, home);
-  const exited = new Promise((ok) => child.once('exit', ok));
+  const started = await start(home);
   try {
-    const browser = await connect(port, child);
+    const browser = await connectBrowser(started.port, { alive: started.alive, intervalMs: 20 });
     let page;
     while (!(page = (await browser.pages()).find((p) => !p.url().startsWith('about:')))) {
       await new Promise((r) => setTimeout(r, 10));
     }
     await page.waitForFunction(() => performance.timing.loadEventEnd > 0, { timeout: 60000, polling: 10 });
     const loadEnd = await page.evaluate(() => performance.timing.loadEventEnd);
-    const rssMiB = treeRssMiB(child.pid!);
+    const rssMiB = treeRssMiB(started.child.pid!);
     await browser.disconnect();
-    return { loadMs: loadEnd - startedAt, rssMiB };
+    return { loadMs: loadEnd - started.spawnedAt, rssMiB };
   } finally {
-    child.kill('SIGTERM');
-    await exited;
+    await started.stop();
     // Helper processes may still be writing their profile for a moment.
     await new Promise((r) => setTimeout(r, 300));
     try {
@@ -105,77 +83,60 @@ async function measure(launch: (port: number, home: string) => ChildProcess): Pr
   }
 }
 
+async function startProgramOffscreen(home: string): Promise<Started> {
+  const program = await launchProgram({ home });
+  return { ...program, port: program.port! };
+}
+
+async function startChromium(home: string, pageUrl: string): Promise<Started> {
+  const port = await freePort();
+  const spawnedAt = Date.now();
+  const child = spawn(
+    CHROMIUM,
+    [
+      '--headless=new',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      `--user-data-dir=${home}`,
+      `--remote-debugging-port=${port}`,
+      pageUrl,
+    ],
+    { stdio: 'ignore' },
+  );
+  const exited = new Promise((ok) => child.once('exit', ok));
+  return {
+    child,
+    port,
+    spawnedAt,
+    alive: () => child.exitCode === null,
+    async stop() {
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const TYPES: Record<string, string> = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.png': 'image/png',
-};
-
 test('start-up: desktop program against headless Chromium', async () => {
-  const dist = join(ROOT, 'dist');
-  const server = createHttpServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname));
-    try {
-      const body = readFileSync(join(dist, path === '/' ? 'index.html' : path));
-      res.writeHead(200, { 'content-type': TYPES[extname(path)] ?? 'application/octet-stream' });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
-  const address = server.address();
-  const pageUrl = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}/index.html`;
+  const served = await serveFolder(join(ROOT, 'dist'));
+  const pageUrl = `${served.url}index.html`;
 
   const program: Sample[] = [];
   const chromium: Sample[] = [];
   try {
     for (let run = 0; run < RUNS; run += 1) {
-      program.push(
-        await measure((port, home) =>
-          spawn(PROGRAM, [], {
-            stdio: 'ignore',
-            env: {
-              ...process.env,
-              QT_QPA_PLATFORM: 'offscreen',
-              QTWEBENGINE_DISABLE_SANDBOX: '1',
-              QT_LOGGING_RULES: 'qt.webenginecontext.info=false',
-              QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-              XDG_DATA_HOME: join(home, 'data'),
-              XDG_CACHE_HOME: join(home, 'cache'),
-              XDG_RUNTIME_DIR: home,
-            },
-          }),
-        ),
-      );
-      chromium.push(
-        await measure((port, home) =>
-          spawn(
-            CHROMIUM,
-            [
-              '--headless=new',
-              '--no-sandbox',
-              '--disable-gpu',
-              '--no-first-run',
-              '--disable-background-networking',
-              '--disable-component-update',
-              `--user-data-dir=${home}`,
-              `--remote-debugging-port=${port}`,
-              pageUrl,
-            ],
-            { stdio: 'ignore' },
-          ),
-        ),
-      );
+      program.push(await measure(startProgramOffscreen));
+      chromium.push(await measure((home) => startChromium(home, pageUrl)));
     }
   } finally {
-    server.close();
+    await served.close();
   }
 
   const p = { loadMs: median(program.map((s) => s.loadMs)), rssMiB: median(program.map((s) => s.rssMiB)) };

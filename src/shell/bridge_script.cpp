@@ -5,9 +5,11 @@
 namespace morwick::shell {
 namespace {
 
-// Page side of the command bridge. Calls go out as JSON text over the web channel (bytes as
-// Base64, as a second argument); answers come back as JSON text, except byte answers, which the page takes with one
-// XHR from the asset origin (about three times faster than the channel for large buffers).
+// Page side of the command bridge. Calls go out as JSON text over the web channel; a call's body
+// stays in the page's outbox under the call's id and the native side takes it in slices through
+// the take function (an ArrayBuffer reaches the native side as bytes, without any text encoding).
+// Answers come back as JSON text, except byte answers, which the page takes with one XHR from the
+// asset origin (about three times faster than the channel for large buffers).
 constexpr std::string_view template_text = R"JS((function () {
   'use strict';
   if (window.__MORWICK__) return;
@@ -21,39 +23,13 @@ constexpr std::string_view template_text = R"JS((function () {
   })();
 
   const pending = new Map();
+  // Bodies of calls not answered yet, by call id.
+  const outbox = new Map();
   const channels = new Map();
   let nextId = 1;
   let nextChannel = 1;
   let native = null;
   const queue = [];
-
-  const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  const CODES = new Uint8Array(64);
-  for (let i = 0; i < 64; i++) CODES[i] = ALPHABET.charCodeAt(i);
-  const ASCII = new TextDecoder('ascii');
-
-  // Table-driven: several times faster than btoa over a binary string for image-sized buffers.
-  function toBase64(bytes) {
-    const n = bytes.length;
-    const out = new Uint8Array(Math.ceil(n / 3) * 4);
-    let i = 0;
-    let j = 0;
-    for (; i + 2 < n; i += 3) {
-      const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-      out[j++] = CODES[v >> 18];
-      out[j++] = CODES[(v >> 12) & 63];
-      out[j++] = CODES[(v >> 6) & 63];
-      out[j++] = CODES[v & 63];
-    }
-    if (i < n) {
-      const v = (bytes[i] << 16) | (i + 1 < n ? bytes[i + 1] << 8 : 0);
-      out[j++] = CODES[v >> 18];
-      out[j++] = CODES[(v >> 12) & 63];
-      out[j++] = i + 1 < n ? CODES[(v >> 6) & 63] : 61;
-      out[j++] = 61;
-    }
-    return ASCII.decode(out);
-  }
 
   function fromBase64(text) {
     const binary = atob(text);
@@ -84,6 +60,7 @@ constexpr std::string_view template_text = R"JS((function () {
       if (listener) listener(message.message);
       return;
     }
+    outbox.delete(message.id);
     const call = pending.get(message.id);
     if (!call) return;
     pending.delete(message.id);
@@ -93,18 +70,33 @@ constexpr std::string_view template_text = R"JS((function () {
     else call.resolve(message.value);
   }
 
-  // The body travels as a second argument, so that neither side parses it as JSON.
-  function post(text, body) {
-    if (native) native.post(text, body);
-    else queue.push([text, body]);
+  function post(text) {
+    if (native) native.post(text);
+    else queue.push(text);
   }
 
   function send(message, body) {
     return new Promise(function (resolve, reject) {
       const id = nextId++;
+      const out = Object.assign({}, message, { id: id });
+      if (body) {
+        out.bodyId = id;
+        out.bodyLength = body.length;
+      }
+      const text = JSON.stringify(out);
       pending.set(id, { resolve: resolve, reject: reject });
-      post(JSON.stringify(Object.assign({}, message, { id: id })), body || '');
+      if (body) outbox.set(id, body);
+      post(text);
     });
+  }
+
+  // Called by the native side only: a copy of `length` bytes at `offset` of the body of call `id`,
+  // as an ArrayBuffer; null for anything else.
+  function take(id, offset, length) {
+    const body = outbox.get(id);
+    if (!body || !Number.isSafeInteger(offset) || !Number.isSafeInteger(length)) return null;
+    if (offset < 0 || length <= 0 || offset >= body.length) return null;
+    return body.slice(offset, Math.min(body.length, offset + length)).buffer;
   }
 
   function invoke(cmd, args, options) {
@@ -114,8 +106,7 @@ constexpr std::string_view template_text = R"JS((function () {
       cmd: String(cmd),
       args: args === undefined ? {} : args,
       headers: (options && options.headers) || {},
-      hasBody: !!body,
-    }, body ? toBase64(body instanceof Uint8Array ? body : new Uint8Array(body)) : '');
+    }, body ? (body instanceof Uint8Array ? body : new Uint8Array(body)) : null);
   }
 
   function connect() {
@@ -123,7 +114,7 @@ constexpr std::string_view template_text = R"JS((function () {
     new QWebChannel(window.qt.webChannelTransport, function (channel) {
       native = channel.objects.morwick;
       native.message.connect(onMessage);
-      queue.splice(0).forEach(function (item) { native.post(item[0], item[1]); });
+      queue.splice(0).forEach(function (text) { native.post(text); });
     });
   }
   connect();
@@ -132,11 +123,14 @@ constexpr std::string_view template_text = R"JS((function () {
     value: Object.freeze({
       os: OS,
       invoke: invoke,
-      send: send,
+      send: function (message) { return send(message, null); },
       channel: function (onmessage) { const id = nextChannel++; channels.set(id, onmessage); return id; },
       closeChannel: function (id) { channels.delete(id); },
     }),
     enumerable: false, configurable: false, writable: false,
+  });
+  Object.defineProperty(window, @TAKE@, {
+    value: take, enumerable: false, configurable: false, writable: false,
   });
 })();
 )JS";
@@ -154,6 +148,7 @@ std::string render_bridge_script(std::string_view os_name, std::string_view invo
     replace(script, "@OS@", nlohmann::json(std::string(os_name)).dump());
     replace(script, "@KEY@", nlohmann::json(std::string(invoke_key)).dump());
     replace(script, "@REPLY_PATH@", nlohmann::json(std::string(reply_path_prefix)).dump());
+    replace(script, "@TAKE@", nlohmann::json(std::string(body_take_function)).dump());
     replace(script, "@CHANNEL@", channel_script);
     return script;
 }

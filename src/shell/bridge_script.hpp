@@ -8,6 +8,10 @@ namespace morwick::shell {
 // the message channel: the answer is fetched from the asset origin under this path.
 inline constexpr std::string_view reply_path_prefix = "/__morwick__/reply/";
 
+// Global function of the page through which the native side takes a call's body, slice by
+// slice: NAME(id, offset, length) answers an ArrayBuffer, or null.
+inline constexpr std::string_view body_take_function = "__MORWICK_TAKE__";
+
 // The page script that defines window.__MORWICK__, rendered once per start. `channel_script`
 // is Qt's web channel client (qwebchannel.js), kept private to the bridge.
 std::string render_bridge_script(std::string_view os_name, std::string_view invoke_key,

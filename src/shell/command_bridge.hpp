@@ -2,8 +2,12 @@
 // The native end of the page's command bridge, published on the page's web channel as "morwick".
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "shell/command_router.hpp"
@@ -14,28 +18,57 @@ namespace morwick::shell {
 class CommandBridge : public QObject {
     Q_OBJECT
 public:
+    // Runs a script in the page's main world and hands its result to the callback, on the GUI
+    // thread; an invalid value when the script failed.
+    using RunScript = std::function<void(const QString& script, std::function<void(const QVariant&)> done)>;
+
     // `page_origin` answers the origin of the document currently shown ("morwick://localhost").
     CommandBridge(const CommandRouter& router, ReplyStore& replies, std::string window_label,
-                  std::function<std::string()> page_origin, QObject* parent = nullptr);
+                  std::function<std::string()> page_origin, RunScript run_script, QObject* parent = nullptr);
 
     // Sends one message to a channel the page registered.
     void send_to_channel(std::uint64_t channel, const Json& message);
 
+    // Fails every call whose body is still being taken: the page that holds the bodies goes away.
+    void abandon_bodies(const std::string& why);
+
 public slots:
-    // One call as JSON text {id, key, cmd, args, headers, hasBody}, and its body in Base64.
-    void post(const QString& text, const QString& body);
+    // One call as JSON text {id, key, cmd, args, headers, bodyId?, bodyLength?}; a body stays in
+    // the page until the call has passed the router's checks, then it is taken in slices.
+    void post(const QString& text);
 
 signals:
     // Answers and channel messages, as JSON text.
     void message(const QString& text);
 
 private:
+    struct Intake {
+        Json id;
+        std::string key;
+        CommandCall call;
+        std::uint64_t body_id = 0;
+        std::uint64_t length = 0;
+        std::uint64_t next_offset = 0;  // first byte not asked for yet
+        std::uint64_t received = 0;
+        int in_flight = 0;
+        int idle_ticks = 0;  // watchdog ticks without a slice arriving
+    };
+
+    void take_more(std::uint64_t serial);
+    void on_slice(std::uint64_t serial, std::uint64_t offset, std::uint64_t length, const QVariant& value);
+    void fail_intake(std::uint64_t serial, std::string error);
+    void dispatch(std::string key, CommandCall call, Json id);
+    void watch();
     void answer(const Json& id, CommandReply reply);
 
     const CommandRouter& router_;
     ReplyStore& replies_;
     std::string window_label_;
     std::function<std::string()> page_origin_;
+    RunScript run_script_;
+    std::map<std::uint64_t, Intake> intakes_;
+    std::uint64_t next_serial_ = 1;
+    QTimer watchdog_;
 };
 
 }  // namespace morwick::shell

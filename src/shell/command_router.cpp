@@ -52,13 +52,20 @@ void CommandRouter::add_facility(std::string name, CommandHandler handler) {
 
 void CommandRouter::set_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
+std::optional<std::string> CommandRouter::refusal(std::string_view key, const CommandCall& call) const {
+    if (!same_key(invoke_key_, key)) return std::string(invalid_key_text);
+    if (call.name.starts_with("plugin:")) return permissions::acl_refusal(*allowed_, call, app_origin_);
+    // The application's own commands are not in the permission table, but only the
+    // application's own page may call them.
+    if (call.origin != app_origin_) return permissions::not_allowed_text(call.name);
+    return std::nullopt;
+}
+
 void CommandRouter::route(std::string_view key, CommandCall call, const Respond& respond) const {
-    if (!same_key(invoke_key_, key)) return respond(CommandReply::fail(std::string(invalid_key_text)));
+    if (auto refused = refusal(key, call)) return respond(CommandReply::fail(std::move(*refused)));
     const std::string full = call.name;
 
     if (full.starts_with("plugin:")) {
-        if (auto refusal = permissions::acl_refusal(*allowed_, call, app_origin_))
-            return respond(CommandReply::fail(*refusal));
         const auto bar = full.find('|');
         if (bar == std::string::npos) return respond(CommandReply::fail(not_found_text(full)));
         const std::string_view family = std::string_view(full).substr(7, bar - 7);
@@ -70,9 +77,6 @@ void CommandRouter::route(std::string_view key, CommandCall call, const Respond&
         return respond(CommandReply::fail(not_found_text(full)));
     }
 
-    // The application's own commands are not in the permission table, but only the
-    // application's own page may call them.
-    if (call.origin != app_origin_) return respond(CommandReply::fail(permissions::not_allowed_text(full)));
     run_handler(handler_, call, respond, full);
 }
 

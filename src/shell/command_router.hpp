@@ -2,6 +2,7 @@
 // Where a page's command call goes: the invoke key is checked, facility calls pass the
 // permission table and reach their facility, all other calls go to the application's handler.
 // No Qt here.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ public:
 
     void add_facility(std::string name, CommandHandler handler);
     void set_handler(CommandHandler handler);
+
+    // Why a call may not run at all (a wrong key, the permission table, a foreign page), or
+    // nothing. Needs no body: it is asked before a call's body is taken from the page.
+    std::optional<std::string> refusal(std::string_view key, const CommandCall& call) const;
 
     // Answers every call exactly once through `respond`, now or later.
     void route(std::string_view key, CommandCall call, const Respond& respond) const;

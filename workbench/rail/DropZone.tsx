@@ -1,7 +1,31 @@
-import { useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { useT } from '../../kit';
 
 export const IMAGE_ACCEPT = 'image/*,.heic,.heif';
+
+/** The hidden chooser for image files; hands on what was chosen. */
+export function ImageFileInput({ inputRef, onFiles, onClick }: {
+  inputRef: RefObject<HTMLInputElement | null>;
+  onFiles: (files: File[]) => void;
+  onClick?: (event: MouseEvent<HTMLInputElement>) => void;
+}) {
+  return (
+    <input
+      ref={inputRef}
+      type="file"
+      accept={IMAGE_ACCEPT}
+      multiple
+      hidden
+      onClick={onClick}
+      onChange={(event) => {
+        const files = Array.from(event.currentTarget.files ?? []);
+        // Emptied so that choosing the same files again is noticed.
+        event.currentTarget.value = '';
+        onFiles(files);
+      }}
+    />
+  );
+}
 
 /** Hands on every chosen or dropped file; the owner filters. */
 export function DropZone({ onFiles }: { onFiles: (files: File[]) => void }) {
@@ -40,20 +64,7 @@ export function DropZone({ onFiles }: { onFiles: (files: File[]) => void }) {
     >
       <div className="dropzone-title">{t('drop.title')}</div>
       <div className="dropzone-hint">{t('drop.hint')}</div>
-      <input
-        ref={input}
-        type="file"
-        accept={IMAGE_ACCEPT}
-        multiple
-        hidden
-        onClick={(event) => event.stopPropagation()}
-        onChange={(event) => {
-          const files = Array.from(event.currentTarget.files ?? []);
-          // Emptied so that choosing the same files again is noticed.
-          event.currentTarget.value = '';
-          onFiles(files);
-        }}
-      />
+      <ImageFileInput inputRef={input} onFiles={onFiles} onClick={(event) => event.stopPropagation()} />
     </div>
   );
 }
