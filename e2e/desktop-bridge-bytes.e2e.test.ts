@@ -1,5 +1,5 @@
 // Bytes through the real command bridge in both directions: answers small enough travel inside
-// the channel message, larger ones are taken from the asset origin; bodies go out as Base64.
+// the channel message, larger ones are taken from the asset origin; bodies are pulled by the native side in slices.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';

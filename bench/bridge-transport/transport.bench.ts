@@ -1,5 +1,5 @@
-// Page to native: an 8 MiB body over the web channel (Base64, the only way in: the asset origin
-// cannot read request bodies). Native to page: 8 MiB over the web channel as text against the
+// Page to native: an 8 MiB body, announced over the web channel and pulled by the native side in
+// slices (the asset origin cannot read request bodies). Native to page: 8 MiB over the web channel as text against the
 // largest embedded asset taken by XHR, which is how byte answers reach the page.
 import { readdirSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -61,7 +61,7 @@ test('bridge transport: web channel against XHR from the asset origin', async ()
     writeFileSync(
       OUT,
       [
-        `page to native, web channel with Base64 body: ${r.inMBs.toFixed(1)} MB/s`,
+        `page to native, body pulled in slices: ${r.inMBs.toFixed(1)} MB/s`,
         `native to page, web channel text: ${r.channelMBs.toFixed(1)} MB/s`,
         `native to page, XHR from the asset origin (a ${(r.largestSize / 1048576).toFixed(1)} MiB asset, Brotli decoded per request): ${r.xhrMBs.toFixed(1)} MB/s`,
         `native to page ratio (XHR / web channel): ${(r.xhrMBs / r.channelMBs).toFixed(2)}`,

@@ -1,8 +1,15 @@
 #include "shell/command_bridge.hpp"
 
+#include <QByteArray>
+#include <QMetaType>
 #include <QPointer>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "lib/encoding/base64.hpp"
+#include "shell/bridge_script.hpp"
 
 namespace morwick::shell {
 namespace {
@@ -10,17 +17,33 @@ namespace {
 // Byte answers up to this size travel inside the message; larger ones are taken by XHR.
 constexpr std::size_t inline_bytes_limit = 64 * 1024;
 
+// A body is taken in slices of this size, this many at a time.
+constexpr std::uint64_t slice_bytes = 1024 * 1024;
+constexpr int slices_in_flight = 3;
+
+// Larger bodies are refused (a page buffer cannot be larger either).
+constexpr std::uint64_t max_body_bytes = std::uint64_t{1} << 32;
+// Body ids are page numbers: at most 2^53 - 1.
+constexpr std::uint64_t max_body_id = (std::uint64_t{1} << 53) - 1;
+
+// A body that has not moved for this many watchdog ticks (one a second) fails its call.
+constexpr int idle_ticks_limit = 60;
+
 }  // namespace
 
 CommandBridge::CommandBridge(const CommandRouter& router, ReplyStore& replies, std::string window_label,
-                             std::function<std::string()> page_origin, QObject* parent)
+                             std::function<std::string()> page_origin, RunScript run_script, QObject* parent)
     : QObject(parent),
       router_(router),
       replies_(replies),
       window_label_(std::move(window_label)),
-      page_origin_(std::move(page_origin)) {}
+      page_origin_(std::move(page_origin)),
+      run_script_(std::move(run_script)) {
+    watchdog_.setInterval(1000);
+    connect(&watchdog_, &QTimer::timeout, this, &CommandBridge::watch);
+}
 
-void CommandBridge::post(const QString& text, const QString& body) {
+void CommandBridge::post(const QString& text) {
     Json message = Json::parse(text.toStdString(), nullptr, false);
     if (!message.is_object() || !message.contains("id")) return;
     const Json id = message["id"];
@@ -36,16 +59,114 @@ void CommandBridge::post(const QString& text, const QString& body) {
         for (const auto& [name, value] : headers.items())
             if (value.is_string()) call.headers[name] = value.get<std::string>();
     }
-    if (message.value("hasBody", false)) {
-        const QByteArray ascii = body.toLatin1();
-        auto bytes = base64_decode(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
-        if (!bytes) return reject("invalid body for command " + call.name);
-        call.body = std::move(*bytes);
-    }
     call.window_label = window_label_;
     call.origin = page_origin_();
+    std::string key = message.value("key", Json()).is_string() ? message["key"].get<std::string>() : "";
 
-    const std::string key = message.value("key", Json()).is_string() ? message["key"].get<std::string>() : "";
+    if (!message.contains("bodyId")) return dispatch(std::move(key), std::move(call), id);
+
+    // A call that may not run never has its body taken.
+    if (auto refused = router_.refusal(key, call)) return reject(std::move(*refused));
+    const Json& body_id = message["bodyId"];
+    const Json length = message.value("bodyLength", Json());
+    if (!body_id.is_number_unsigned() || body_id.get<std::uint64_t>() > max_body_id ||
+        !length.is_number_unsigned())
+        return reject("invalid body for command " + call.name);
+    if (length.get<std::uint64_t>() > max_body_bytes) return reject("body too large for command " + call.name);
+    try {
+        call.body.resize(static_cast<std::size_t>(length.get<std::uint64_t>()));
+    } catch (const std::bad_alloc&) {
+        return reject("not enough memory for the body of command " + call.name);
+    }
+    if (call.body.empty()) return dispatch(std::move(key), std::move(call), id);
+
+    const std::uint64_t serial = next_serial_++;
+    Intake& intake = intakes_[serial];
+    intake.id = id;
+    intake.key = std::move(key);
+    intake.call = std::move(call);
+    intake.body_id = body_id.get<std::uint64_t>();
+    intake.length = length.get<std::uint64_t>();
+    if (!watchdog_.isActive()) watchdog_.start();
+    take_more(serial);
+}
+
+void CommandBridge::take_more(std::uint64_t serial) {
+    while (true) {
+        const auto it = intakes_.find(serial);
+        if (it == intakes_.end()) return;
+        Intake& intake = it->second;
+        if (intake.in_flight >= slices_in_flight || intake.next_offset >= intake.length) return;
+        const std::uint64_t offset = intake.next_offset;
+        const std::uint64_t length = std::min(slice_bytes, intake.length - offset);
+        intake.next_offset += length;
+        ++intake.in_flight;
+        // Only integers of our own go into the script.
+        const QString script = QStringLiteral("%1(%2,%3,%4)")
+                                   .arg(QLatin1String(body_take_function.data(),
+                                                      static_cast<qsizetype>(body_take_function.size())))
+                                   .arg(static_cast<qulonglong>(intake.body_id))
+                                   .arg(static_cast<qulonglong>(offset))
+                                   .arg(static_cast<qulonglong>(length));
+        QPointer<CommandBridge> self(this);
+        run_script_(script, [self, serial, offset, length](const QVariant& value) {
+            if (self) self->on_slice(serial, offset, length, value);
+        });
+    }
+}
+
+void CommandBridge::on_slice(std::uint64_t serial, std::uint64_t offset, std::uint64_t length,
+                             const QVariant& value) {
+    const auto it = intakes_.find(serial);
+    if (it == intakes_.end()) return;  // the call failed already
+    Intake& intake = it->second;
+    --intake.in_flight;
+    if (value.metaType().id() != QMetaType::QByteArray)
+        return fail_intake(serial, "failed to take the body of command " + intake.call.name);
+    const QByteArray bytes = value.toByteArray();
+    if (static_cast<std::uint64_t>(bytes.size()) != length || offset + length > intake.call.body.size())
+        return fail_intake(serial, "failed to take the body of command " + intake.call.name);
+    std::memcpy(intake.call.body.data() + offset, bytes.constData(), static_cast<std::size_t>(length));
+    intake.received += length;
+    intake.idle_ticks = 0;
+    if (intake.received < intake.length) return take_more(serial);
+
+    Intake done = std::move(intake);
+    intakes_.erase(it);
+    if (intakes_.empty()) watchdog_.stop();
+    dispatch(std::move(done.key), std::move(done.call), done.id);
+}
+
+void CommandBridge::fail_intake(std::uint64_t serial, std::string error) {
+    const auto it = intakes_.find(serial);
+    if (it == intakes_.end()) return;
+    const Json id = it->second.id;
+    intakes_.erase(it);
+    if (intakes_.empty()) watchdog_.stop();
+    answer(id, CommandReply::fail(std::move(error)));
+}
+
+void CommandBridge::abandon_bodies(const std::string& why) {
+    auto abandoned = std::move(intakes_);
+    intakes_.clear();
+    watchdog_.stop();
+    for (auto& [serial, intake] : abandoned)
+        answer(intake.id, CommandReply::fail("failed to take the body of command " + intake.call.name + ": " + why));
+}
+
+void CommandBridge::watch() {
+    std::vector<std::uint64_t> stalled;
+    for (auto& [serial, intake] : intakes_)
+        if (++intake.idle_ticks >= idle_ticks_limit) stalled.push_back(serial);
+    for (const auto serial : stalled) {
+        const auto it = intakes_.find(serial);
+        if (it != intakes_.end())
+            fail_intake(serial, "failed to take the body of command " + it->second.call.name + ": the page stopped answering");
+    }
+    if (intakes_.empty()) watchdog_.stop();
+}
+
+void CommandBridge::dispatch(std::string key, CommandCall call, Json id) {
     QPointer<CommandBridge> self(this);
     router_.route(key, std::move(call), [self, id](CommandReply reply) {
         if (self) self->answer(id, std::move(reply));

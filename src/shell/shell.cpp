@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -228,13 +229,28 @@ void ShellApp::run_event_loop() {
     p.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !config.javascript_disabled);
     p.channel = std::make_unique<QWebChannel>();
     AppPage* page = p.page.get();
-    p.bridge = std::make_unique<CommandBridge>(*p.router, p.replies, config.label, [page] {
-        const QUrl url = page->url();
-        return (url.scheme() + "://" + url.host()).toStdString();
-    });
+    QPointer<AppPage> script_page(page);
+    p.bridge = std::make_unique<CommandBridge>(
+        *p.router, p.replies, config.label,
+        [page] {
+            const QUrl url = page->url();
+            return (url.scheme() + "://" + url.host()).toStdString();
+        },
+        [script_page](const QString& script, std::function<void(const QVariant&)> done) {
+            if (!script_page) return done(QVariant());
+            script_page->runJavaScript(script, QWebEngineScript::MainWorld, done);
+        });
     p.channel->registerObject(QStringLiteral("morwick"), p.bridge.get());
     ReplyStore* replies = &p.replies;
-    QObject::connect(page, &QWebEnginePage::loadStarted, page, [replies] { replies->clear(); });
+    CommandBridge* command_bridge = p.bridge.get();
+    // Bodies still in the page go with the page: their calls fail.
+    QObject::connect(page, &QWebEnginePage::loadStarted, page, [replies, command_bridge] {
+        replies->clear();
+        command_bridge->abandon_bodies("the page was reloaded");
+    });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [command_bridge] {
+        command_bridge->abandon_bodies("the page's process ended");
+    });
     p.page->setWebChannel(p.channel.get(), QWebEngineScript::MainWorld);
 
     p.window = std::make_unique<QWebEngineView>();

@@ -14,5 +14,11 @@ TEST(BridgeScript, CarriesTheKeyAsAJsonStringAndKeepsTheChannelClientPrivate) {
     EXPECT_EQ(script.find('@'), std::string::npos) << "every placeholder is filled";
 }
 
+TEST(BridgeScript, PublishesTheBodyTakeFunctionAndSendsNoBodyText) {
+    const std::string script = render_bridge_script("linux", "k", "");
+    EXPECT_NE(script.find(R"(Object.defineProperty(window, "__MORWICK_TAKE__",)"), std::string::npos);
+    EXPECT_EQ(script.find("toBase64"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morwick::shell

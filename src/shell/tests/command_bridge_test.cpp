@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "lib/permissions/permissions.hpp"
+#include "shell/command_bridge.hpp"
+
+namespace morwick::shell {
+namespace {
+
+constexpr const char* key = "rE3=fxQv0a[7w&kZ+b.P";
+constexpr const char* origin = "morwick://localhost";
+
+void ensure_app() {
+    static int argc = 1;
+    static char name[] = "command_bridge_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct Pull {
+    QString script;
+    std::function<void(const QVariant&)> done;
+};
+
+// A page that holds one body and answers take calls when told to.
+struct FakePage {
+    Bytes body;
+    std::vector<Pull> waiting;
+    std::vector<QString> scripts;
+    std::size_t most_in_flight = 0;
+
+    void run(const QString& script, std::function<void(const QVariant&)> done) {
+        scripts.push_back(script);
+        waiting.push_back({script, std::move(done)});
+        most_in_flight = std::max(most_in_flight, waiting.size());
+    }
+    QVariant slice_for(const QString& script) const {
+        static const QRegularExpression call(R"(^__MORWICK_TAKE__\((\d+),(\d+),(\d+)\)$)");
+        const auto m = call.match(script);
+        if (!m.hasMatch()) return {};
+        const auto offset = m.captured(2).toULongLong();
+        const auto length = std::min<qulonglong>(m.captured(3).toULongLong(), body.size() - offset);
+        return QByteArray(reinterpret_cast<const char*>(body.data() + offset), static_cast<qsizetype>(length));
+    }
+    // Answers the waiting take calls, the last asked first.
+    void answer_all() {
+        while (!waiting.empty()) {
+            Pull p = std::move(waiting.back());
+            waiting.pop_back();
+            p.done(slice_for(p.script));
+        }
+    }
+};
+
+struct Fixture {
+    permissions::AllowedCommands allowed = permissions::main_allowed_commands();
+    CommandRouter router{key, allowed, origin};
+    ReplyStore replies;
+    FakePage page;
+    std::string page_origin = origin;
+    std::vector<CommandCall> handled;
+    std::vector<Json> answers;
+    std::unique_ptr<CommandBridge> bridge;
+
+    Fixture() {
+        ensure_app();
+        router.set_handler([this](const CommandCall& call, const Respond& respond) {
+            handled.push_back(call);
+            respond(CommandReply::ok(static_cast<std::uint64_t>(call.body.size())));
+            return true;
+        });
+        bridge = std::make_unique<CommandBridge>(
+            router, replies, "main", [this] { return page_origin; },
+            [this](const QString& s, std::function<void(const QVariant&)> done) { page.run(s, std::move(done)); });
+        QObject::connect(bridge.get(), &CommandBridge::message, [this](const QString& text) {
+            answers.push_back(Json::parse(text.toStdString()));
+        });
+    }
+    void post(const std::string& call_key, std::uint64_t id, std::uint64_t length) {
+        const Json call = {{"id", id}, {"key", call_key}, {"cmd", "debug_log"}, {"args", Json::object()},
+                           {"headers", Json::object()}, {"bodyId", id}, {"bodyLength", length}};
+        bridge->post(QString::fromStdString(call.dump()));
+    }
+};
+
+Bytes pattern(std::size_t n) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    return b;
+}
+
+TEST(CommandBridgeBody, IsTakenInSlicesAtMostThreeAtATimeAndArrivesWhole) {
+    Fixture f;
+    f.page.body = pattern(3 * 1024 * 1024 + 512 * 1024 + 3);
+    f.post(key, 7, f.page.body.size());
+    ASSERT_EQ(f.page.waiting.size(), 3u);
+    EXPECT_EQ(f.page.scripts[0], "__MORWICK_TAKE__(7,0,1048576)");
+    while (!f.page.waiting.empty()) f.page.answer_all();
+    EXPECT_EQ(f.page.scripts.size(), 4u);
+    EXPECT_EQ(f.page.most_in_flight, 3u);
+    ASSERT_EQ(f.handled.size(), 1u);
+    EXPECT_EQ(f.handled[0].body, f.page.body);
+    ASSERT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.answers[0]["id"], 7);
+    EXPECT_EQ(f.answers[0]["ok"], true);
+}
+
+TEST(CommandBridgeBody, OfARefusedCallIsNeverTaken) {
+    Fixture f;
+    f.page.body = pattern(100);
+    f.post("wrong key", 1, 100);
+    f.page_origin = "https://example.com";
+    f.post(key, 2, 100);
+    EXPECT_TRUE(f.page.scripts.empty());
+    EXPECT_TRUE(f.handled.empty());
+    ASSERT_EQ(f.answers.size(), 2u);
+    EXPECT_EQ(f.answers[0]["error"], "Invalid invoke key");
+    EXPECT_EQ(f.answers[1]["error"], "Command debug_log not allowed by ACL");
+}
+
+TEST(CommandBridgeBody, ThatIsEmptyNeedsNoTaking) {
+    Fixture f;
+    f.post(key, 3, 0);
+    EXPECT_TRUE(f.page.scripts.empty());
+    ASSERT_EQ(f.handled.size(), 1u);
+    EXPECT_TRUE(f.handled[0].body.empty());
+}
+
+TEST(CommandBridgeBody, ThatFailsToArriveFailsTheCallOnce) {
+    Fixture f;
+    f.page.body = pattern(2 * 1024 * 1024 + 1);
+    f.post(key, 4, f.page.body.size());
+    ASSERT_EQ(f.page.waiting.size(), 3u);
+    f.page.waiting[0].done(QVariant());  // the page threw
+    f.page.waiting[1].done(f.page.slice_for(f.page.waiting[1].script));
+    f.page.waiting[2].done(f.page.slice_for(f.page.waiting[2].script));
+    EXPECT_TRUE(f.handled.empty());
+    ASSERT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.answers[0]["ok"], false);
+    EXPECT_EQ(f.page.scripts.size(), 3u);
+}
+
+TEST(CommandBridgeBody, OfAPageThatGoesAwayFailsItsCall) {
+    Fixture f;
+    f.page.body = pattern(5 * 1024 * 1024);
+    f.post(key, 5, f.page.body.size());
+    f.bridge->abandon_bodies("the page was reloaded");
+    ASSERT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.answers[0]["id"], 5);
+    EXPECT_EQ(f.answers[0]["ok"], false);
+    f.page.answer_all();  // late slices change nothing
+    EXPECT_TRUE(f.handled.empty());
+    EXPECT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.page.scripts.size(), 3u);
+}
+
+TEST(CommandBridgeBody, WithANonIntegerLengthIsRefused) {
+    Fixture f;
+    f.bridge->post(QString::fromStdString(
+        Json({{"id", 6}, {"key", key}, {"cmd", "debug_log"}, {"bodyId", 6}, {"bodyLength", "1e9"}}).dump()));
+    EXPECT_TRUE(f.page.scripts.empty());
+    ASSERT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.answers[0]["error"], "invalid body for command debug_log");
+}
+
+}  // namespace
+}  // namespace morwick::shell
