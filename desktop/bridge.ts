@@ -6,6 +6,11 @@ export interface InvokeOptions {
   body?: Uint8Array;
   /** Request headers, for commands that read them ("path", "options"). */
   headers?: Record<string, string>;
+  /**
+   * 'blob': a byte answer arrives as a Blob. The web engine then keeps the bytes in its own
+   * storage without copying them through the page, which makes a File of them much cheaper.
+   */
+  answer?: 'blob';
 }
 
 /** What the shell's page script defines as `window.__MORWICK__`. */
@@ -33,7 +38,7 @@ export function hasBridge(): boolean {
 
 /**
  * Calls a native command. Resolves with the command's answer (a Uint8Array when it answers
- * bytes); rejects with the shell's error text.
+ * bytes, a Blob when asked for one); rejects with the shell's error text.
  */
 export function invoke(
   command: string,

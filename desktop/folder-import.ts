@@ -20,7 +20,7 @@ export async function collectImages(folder: string, list: File[]): Promise<void>
       await collectImages(path, list);
     } else if (IMPORT_EXTENSIONS.has(lowerExtension(entry.name))) {
       const bytes = await readFile(path);
-      list.push(new File([bytes as BlobPart], entry.name, { type: mimeForName(entry.name) }));
+      list.push(new File([bytes], entry.name, { type: mimeForName(entry.name) }));
     }
   }
 }

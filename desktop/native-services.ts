@@ -23,8 +23,10 @@ export async function joinPath(folder: string, name: string): Promise<string> {
   return (await invoke('plugin:path|join', { paths: [folder, name] })) as string;
 }
 
-export async function readFile(path: string): Promise<Uint8Array> {
-  return toBytes(await invoke('plugin:fs|read_file', { path }));
+/** A file's bytes as a Blob, the form a File is made of. */
+export async function readFile(path: string): Promise<Blob> {
+  const answer = await invoke('plugin:fs|read_file', { path }, { answer: 'blob' });
+  return answer instanceof Blob ? answer : new Blob([toBytes(answer) as BlobPart]);
 }
 
 export async function writeFile(path: string, bytes: Uint8Array): Promise<void> {

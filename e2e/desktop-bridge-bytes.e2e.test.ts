@@ -1,5 +1,6 @@
 // Bytes through the real command bridge in both directions: answers small enough travel inside
-// the channel message, larger ones are taken from the asset origin; bodies are pulled by the native side in slices.
+// the channel message, larger ones are taken from the asset origin, as bytes or as a Blob; bodies
+// are pulled by the native side in slices.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -33,21 +34,29 @@ afterAll(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-test.each(SIZES)('%i bytes cross the bridge unchanged both ways', async (size) => {
+const FORMS = SIZES.flatMap((size) => [
+  { size, form: 'bytes', kind: '[object Uint8Array]' },
+  { size, form: 'blob', kind: '[object Blob]' },
+]);
+
+test.each(FORMS)('$size bytes cross the bridge unchanged both ways, read as $form', async ({ size, form, kind }) => {
   const answer = await desktop.page.evaluate(
-    async (dir: string, n: number) => {
+    async (dir: string, n: number, as: string) => {
       type Bridge = { invoke(c: string, a: object, o?: object): Promise<unknown> };
       const bridge = (window as unknown as { __MORWICK__: Bridge }).__MORWICK__;
-      const bytes = (await bridge.invoke('plugin:fs|read_file', { path: `${dir}/in-${n}.bin` })) as Uint8Array;
+      const read = await bridge.invoke('plugin:fs|read_file', { path: `${dir}/in-${n}.bin` }, as === 'blob' ? { answer: 'blob' } : {});
+      const bytes = read instanceof Blob ? new Uint8Array(await read.arrayBuffer()) : (read as Uint8Array);
       await bridge.invoke('plugin:fs|write_file', {}, {
         body: bytes,
-        headers: { path: encodeURIComponent(`${dir}/out-${n}.bin`), options: '{}' },
+        headers: { path: encodeURIComponent(`${dir}/out-${as}-${n}.bin`), options: '{}' },
       });
-      return { kind: Object.prototype.toString.call(bytes), length: bytes.length };
+      return { kind: Object.prototype.toString.call(read), length: bytes.length };
     },
     folder,
     size,
+    form,
   );
-  expect(answer).toEqual({ kind: '[object Uint8Array]', length: size });
-  expect(readFileSync(join(folder, `out-${size}.bin`)).equals(readFileSync(join(folder, `in-${size}.bin`)))).toBe(true);
+  expect(answer).toEqual({ kind, length: size });
+  const written = readFileSync(join(folder, `out-${form}-${size}.bin`));
+  expect(written.equals(readFileSync(join(folder, `in-${size}.bin`)))).toBe(true);
 });

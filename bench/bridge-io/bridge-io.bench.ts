@@ -63,6 +63,9 @@ test('bridge throughput against cp', async () => {
 
   const desktop = await startDesktop();
   try {
+    // The debugging client would otherwise copy every byte that crosses the bridge into its own
+    // network log; a user's program has no such client.
+    await (desktop.page as unknown as { _client(): { send(method: string): Promise<unknown> } })._client().send('Network.disable');
     const pick = (title: string) =>
       desktop.page.evaluate(
         (t) => (window as any).__MORWICK__.invoke('plugin:dialog|open', { options: { directory: true, multiple: false, title: t } }),
@@ -78,7 +81,7 @@ test('bridge throughput against cp', async () => {
       const files: File[] = [];
       for (const entry of entries) {
         const path = await bridge.invoke('plugin:path|join', { paths: [folder, entry.name] });
-        const data = await bridge.invoke('plugin:fs|read_file', { path });
+        const data = await bridge.invoke('plugin:fs|read_file', { path }, { answer: 'blob' });
         files.push(new File([data], entry.name, { type: 'image/jpeg' }));
       }
       (window as any).__benchFiles = files;

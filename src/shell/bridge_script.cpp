@@ -8,14 +8,21 @@ namespace {
 // Page side of the command bridge. Calls go out as JSON text over the web channel; a call's body
 // stays in the page's outbox under the call's id and the native side takes it in slices through
 // the take function (an ArrayBuffer reaches the native side as bytes, without any text encoding).
-// Answers come back as JSON text, except byte answers, which the page takes with one XHR from the
-// asset origin (about three times faster than the channel for large buffers).
+// Answers come back as JSON text naming this load's random session, so a reloaded page ignores
+// answers meant for the one before. Large byte answers are taken with one XHR from the asset
+// origin (about three times faster than the channel); a call that asks for a Blob gets the XHR's
+// Blob, which the web engine stores without passing the bytes through the page's memory.
 constexpr std::string_view template_text = R"JS((function () {
   'use strict';
   if (window.__MORWICK__) return;
   const OS = @OS@;
   const KEY = @KEY@;
   const REPLY_PATH = @REPLY_PATH@;
+  const SESSION = (function () {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.from(bytes, function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
+  })();
   const QWebChannel = (function () {
     const module = undefined;
 @CHANNEL@
@@ -38,13 +45,13 @@ constexpr std::string_view template_text = R"JS((function () {
     return bytes;
   }
 
-  function fetchBytes(token) {
+  function fetchBytes(token, asBlob) {
     return new Promise(function (resolve, reject) {
       const xhr = new XMLHttpRequest();
       xhr.open('GET', REPLY_PATH + token);
-      xhr.responseType = 'arraybuffer';
+      xhr.responseType = asBlob ? 'blob' : 'arraybuffer';
       xhr.onload = function () {
-        if (xhr.status === 200 || xhr.status === 0) resolve(new Uint8Array(xhr.response));
+        if (xhr.status === 200 || xhr.status === 0) resolve(asBlob ? xhr.response : new Uint8Array(xhr.response));
         else reject('failed to read the command answer');
       };
       xhr.onerror = function () { reject('failed to read the command answer'); };
@@ -55,6 +62,7 @@ constexpr std::string_view template_text = R"JS((function () {
   function onMessage(text) {
     let message;
     try { message = JSON.parse(text); } catch (e) { return; }
+    if (message.session !== undefined && message.session !== SESSION) return;
     if (message.channel !== undefined) {
       const listener = channels.get(message.channel);
       if (listener) listener(message.message);
@@ -65,8 +73,11 @@ constexpr std::string_view template_text = R"JS((function () {
     if (!call) return;
     pending.delete(message.id);
     if (!message.ok) call.reject(message.error);
-    else if (message.bytes !== undefined) fetchBytes(message.bytes).then(call.resolve, call.reject);
-    else if (message.base64 !== undefined) call.resolve(fromBase64(message.base64));
+    else if (message.bytes !== undefined) fetchBytes(message.bytes, call.asBlob).then(call.resolve, call.reject);
+    else if (message.base64 !== undefined) {
+      const bytes = fromBase64(message.base64);
+      call.resolve(call.asBlob ? new Blob([bytes]) : bytes);
+    }
     else call.resolve(message.value);
   }
 
@@ -75,28 +86,28 @@ constexpr std::string_view template_text = R"JS((function () {
     else queue.push(text);
   }
 
-  function send(message, body) {
+  function send(message, body, asBlob) {
     return new Promise(function (resolve, reject) {
       const id = nextId++;
-      const out = Object.assign({}, message, { id: id });
+      const out = Object.assign({}, message, { id: id, session: SESSION });
       if (body) {
         out.bodyId = id;
         out.bodyLength = body.length;
       }
       const text = JSON.stringify(out);
-      pending.set(id, { resolve: resolve, reject: reject });
+      pending.set(id, { resolve: resolve, reject: reject, asBlob: asBlob === true });
       if (body) outbox.set(id, body);
       post(text);
     });
   }
 
-  // Called by the native side only: a copy of `length` bytes at `offset` of the body of call `id`,
-  // as an ArrayBuffer; null for anything else.
+  // Called by the native side only: the `length` bytes at `offset` of the body of call `id`, as
+  // a view (the engine copies it once on the way out); null for anything else.
   function take(id, offset, length) {
     const body = outbox.get(id);
     if (!body || !Number.isSafeInteger(offset) || !Number.isSafeInteger(length)) return null;
     if (offset < 0 || length <= 0 || offset >= body.length) return null;
-    return body.slice(offset, Math.min(body.length, offset + length)).buffer;
+    return body.subarray(offset, Math.min(body.length, offset + length));
   }
 
   function invoke(cmd, args, options) {
@@ -106,7 +117,8 @@ constexpr std::string_view template_text = R"JS((function () {
       cmd: String(cmd),
       args: args === undefined ? {} : args,
       headers: (options && options.headers) || {},
-    }, body ? (body instanceof Uint8Array ? body : new Uint8Array(body)) : null);
+    }, body ? (body instanceof Uint8Array ? body : new Uint8Array(body)) : null,
+    !!options && options.answer === 'blob');
   }
 
   function connect() {

@@ -29,6 +29,12 @@ constexpr std::uint64_t max_body_id = (std::uint64_t{1} << 53) - 1;
 // A body that has not moved for this many watchdog ticks (one a second) fails its call.
 constexpr int idle_ticks_limit = 60;
 
+// A page names its load with 16 to 64 lower-case hex digits.
+bool valid_session(const std::string& session) {
+    if (session.size() < 16 || session.size() > 64) return false;
+    return std::all_of(session.begin(), session.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
 
 CommandBridge::CommandBridge(const CommandRouter& router, ReplyStore& replies, std::string window_label,
@@ -47,8 +53,11 @@ void CommandBridge::post(const QString& text) {
     Json message = Json::parse(text.toStdString(), nullptr, false);
     if (!message.is_object() || !message.contains("id")) return;
     const Json id = message["id"];
+    std::string session;
+    if (const Json s = message.value("session", Json()); s.is_string() && valid_session(s.get<std::string>()))
+        session = s.get<std::string>();
 
-    auto reject = [&](std::string error) { answer(id, CommandReply::fail(std::move(error))); };
+    auto reject = [&](std::string error) { answer(id, session, CommandReply::fail(std::move(error))); };
     if (!message.value("cmd", Json()).is_string()) return reject("invalid command call: missing command name");
 
     CommandCall call;
@@ -63,7 +72,7 @@ void CommandBridge::post(const QString& text) {
     call.origin = page_origin_();
     std::string key = message.value("key", Json()).is_string() ? message["key"].get<std::string>() : "";
 
-    if (!message.contains("bodyId")) return dispatch(std::move(key), std::move(call), id);
+    if (!message.contains("bodyId")) return dispatch(std::move(key), std::move(call), id, std::move(session));
 
     // A call that may not run never has its body taken.
     if (auto refused = router_.refusal(key, call)) return reject(std::move(*refused));
@@ -78,11 +87,12 @@ void CommandBridge::post(const QString& text) {
     } catch (const std::bad_alloc&) {
         return reject("not enough memory for the body of command " + call.name);
     }
-    if (call.body.empty()) return dispatch(std::move(key), std::move(call), id);
+    if (call.body.empty()) return dispatch(std::move(key), std::move(call), id, std::move(session));
 
     const std::uint64_t serial = next_serial_++;
     Intake& intake = intakes_[serial];
     intake.id = id;
+    intake.session = std::move(session);
     intake.key = std::move(key);
     intake.call = std::move(call);
     intake.body_id = body_id.get<std::uint64_t>();
@@ -134,16 +144,17 @@ void CommandBridge::on_slice(std::uint64_t serial, std::uint64_t offset, std::ui
     Intake done = std::move(intake);
     intakes_.erase(it);
     if (intakes_.empty()) watchdog_.stop();
-    dispatch(std::move(done.key), std::move(done.call), done.id);
+    dispatch(std::move(done.key), std::move(done.call), done.id, std::move(done.session));
 }
 
 void CommandBridge::fail_intake(std::uint64_t serial, std::string error) {
     const auto it = intakes_.find(serial);
     if (it == intakes_.end()) return;
     const Json id = it->second.id;
+    const std::string session = it->second.session;
     intakes_.erase(it);
     if (intakes_.empty()) watchdog_.stop();
-    answer(id, CommandReply::fail(std::move(error)));
+    answer(id, session, CommandReply::fail(std::move(error)));
 }
 
 void CommandBridge::abandon_bodies(const std::string& why) {
@@ -151,7 +162,8 @@ void CommandBridge::abandon_bodies(const std::string& why) {
     intakes_.clear();
     watchdog_.stop();
     for (auto& [serial, intake] : abandoned)
-        answer(intake.id, CommandReply::fail("failed to take the body of command " + intake.call.name + ": " + why));
+        answer(intake.id, intake.session,
+               CommandReply::fail("failed to take the body of command " + intake.call.name + ": " + why));
 }
 
 void CommandBridge::watch() {
@@ -166,15 +178,16 @@ void CommandBridge::watch() {
     if (intakes_.empty()) watchdog_.stop();
 }
 
-void CommandBridge::dispatch(std::string key, CommandCall call, Json id) {
+void CommandBridge::dispatch(std::string key, CommandCall call, Json id, std::string session) {
     QPointer<CommandBridge> self(this);
-    router_.route(key, std::move(call), [self, id](CommandReply reply) {
-        if (self) self->answer(id, std::move(reply));
+    router_.route(key, std::move(call), [self, id, session](CommandReply reply) {
+        if (self) self->answer(id, session, std::move(reply));
     });
 }
 
-void CommandBridge::answer(const Json& id, CommandReply reply) {
+void CommandBridge::answer(const Json& id, const std::string& session, CommandReply reply) {
     Json out = {{"id", id}};
+    if (!session.empty()) out["session"] = session;
     switch (reply.kind) {
         case CommandReply::Kind::Error:
             out["ok"] = false;

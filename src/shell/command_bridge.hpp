@@ -33,8 +33,10 @@ public:
     void abandon_bodies(const std::string& why);
 
 public slots:
-    // One call as JSON text {id, key, cmd, args, headers, bodyId?, bodyLength?}; a body stays in
-    // the page until the call has passed the router's checks, then it is taken in slices.
+    // One call as JSON text {id, session, key, cmd, args, headers, bodyId?, bodyLength?}; a body
+    // stays in the page until the call has passed the router's checks, then it is taken in
+    // slices. Answers name the call's session (the page's load), so a reloaded page ignores
+    // those meant for the one before.
     void post(const QString& text);
 
 signals:
@@ -44,6 +46,7 @@ signals:
 private:
     struct Intake {
         Json id;
+        std::string session;
         std::string key;
         CommandCall call;
         std::uint64_t body_id = 0;
@@ -57,9 +60,9 @@ private:
     void take_more(std::uint64_t serial);
     void on_slice(std::uint64_t serial, std::uint64_t offset, std::uint64_t length, const QVariant& value);
     void fail_intake(std::uint64_t serial, std::string error);
-    void dispatch(std::string key, CommandCall call, Json id);
+    void dispatch(std::string key, CommandCall call, Json id, std::string session);
     void watch();
-    void answer(const Json& id, CommandReply reply);
+    void answer(const Json& id, const std::string& session, CommandReply reply);
 
     const CommandRouter& router_;
     ReplyStore& replies_;

@@ -170,5 +170,43 @@ TEST(CommandBridgeBody, WithANonIntegerLengthIsRefused) {
     EXPECT_EQ(f.answers[0]["error"], "invalid body for command debug_log");
 }
 
+TEST(CommandBridgeAnswer, NamesTheSessionOfItsCallSoAReloadedPageCanTellItsOwn) {
+    struct Case {
+        Json session;
+        Json expected;  // null: the answer names none
+    };
+    const Case cases[] = {
+        {"0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef"},
+        {"0123456789ABCDEF", nullptr},  // not lower-case hex
+        {"0123", nullptr},              // too short
+        {"0123456789abcdef\"}", nullptr},
+        {42, nullptr},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        Json call = {{"id", 9}, {"key", key}, {"cmd", "debug_log"}, {"args", Json::object()}};
+        if (!c.session.is_null()) call["session"] = c.session;
+        f.bridge->post(QString::fromStdString(call.dump()));
+        // a refused call answers too, and names the session the same way
+        call["key"] = "wrong";
+        f.bridge->post(QString::fromStdString(call.dump()));
+        ASSERT_EQ(f.answers.size(), 2u) << c.session;
+        for (const auto& answer : f.answers) EXPECT_EQ(answer.value("session", Json()), c.expected) << c.session;
+    }
+}
+
+TEST(CommandBridgeAnswer, OfABodyCallNamesItsSessionAfterTheBodyArrives) {
+    Fixture f;
+    f.page.body = pattern(1500);
+    const Json call = {{"id", 3}, {"session", "feedfacefeedface"}, {"key", key}, {"cmd", "debug_log"},
+                       {"args", Json::object()}, {"bodyId", 3}, {"bodyLength", 1500}};
+    f.bridge->post(QString::fromStdString(call.dump()));
+    f.page.answer_all();
+    ASSERT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.answers[0]["session"], "feedfacefeedface");
+    EXPECT_EQ(f.answers[0]["value"], 1500);
+}
+
 }  // namespace
 }  // namespace morwick::shell

@@ -127,18 +127,22 @@ std::variant<std::monostate, Failure> write_file_atomic(const stdfs::path& file,
     int err = 0;
     if (!write_all(fd, bytes, err)) return abandon(err);
     struct stat old {};
-    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
-    }
-    if (::fsync(fd) != 0) return abandon(errno);
+    const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
+    // A file that replaces another is on disk before the rename, so a crash keeps one of the two
+    // whole. A new file has nothing to lose and is left to the system's write-back, as a copy is.
+    if (replacing && ::fsync(fd) != 0) return abandon(errno);
     if (guard.release_and_close() != 0) return abandon(errno);
     if (::rename(temp.c_str(), file.c_str()) != 0) return abandon(errno);
 
-    // Make the rename itself durable; the data is already safe, so a failure here is not reported.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    // Make the replacing rename itself durable; the data is already safe, so a failure here is not
+    // reported.
+    if (replacing) {
+        int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
     }
     return std::monostate{};
 }
