@@ -69,6 +69,13 @@ describe('saveAllToFolder', () => {
     expect([...shell.written.keys()]).toEqual(['/out/a.png']);
   });
 
+  test('an output whose bytes cannot be read rejects after the earlier writes', async () => {
+    shell.pickerAnswers.push('/out');
+    const unreadable = { name: 'gone.png', blob: { arrayBuffer: () => Promise.reject(new Error('blob gone')) } as Blob };
+    await expect(saveAllToFolder([result('a.png', 1), unreadable, result('c.png', 3)])).rejects.toThrow('blob gone');
+    expect([...shell.written.keys()]).toEqual(['/out/a.png']);
+  });
+
   test('a cancelled picker answers null and writes nothing', async () => {
     shell.pickerAnswers.push(null);
     expect(await saveAllToFolder([result('a.png', 1)])).toBeNull();
