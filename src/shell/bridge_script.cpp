@@ -7,7 +7,7 @@ namespace {
 
 // Page side of the command bridge. Calls go out as JSON text over the web channel; a call's body
 // stays in the page's outbox under the call's id and the native side takes it in slices through
-// the take function (an ArrayBuffer reaches the native side as bytes, without any text encoding).
+// the take function (a byte view reaches the native side as bytes, without any text encoding).
 // Answers come back as JSON text naming this load's random session, so a reloaded page ignores
 // answers meant for the one before. Large byte answers are taken with one XHR from the asset
 // origin (about three times faster than the channel); a call that asks for a Blob gets the XHR's
