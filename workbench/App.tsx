@@ -3,8 +3,19 @@ import { convertHeicToPng, isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
-import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';
+import { importFolder, isDesktop, saveAllToFolder, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
+import {
+  ConfirmDialog,
+  ToastStack,
+  UpdateDialog,
+  themeController,
+  translateText,
+  useLang,
+  useT,
+  useToasts,
+  useUpdateController,
+  type ToastKind,
+} from '../kit';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
@@ -32,7 +43,10 @@ function isTypingTarget(target: EventTarget | null): boolean {
 
 export function App() {
   const t = useT();
+  const { lang } = useLang();
   const desktop = isDesktop();
+  // The settings page's manual check is `updates.checkNow`.
+  const updates = useUpdateController(updateAdapter, desktop ? { checkSchedule: UPDATE_CHECK_SCHEDULE } : undefined);
   const [files, setFiles] = useState<File[]>([]);
   const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
   const [options, setOptions] = useState<ProcessOptions>(DEFAULT_OPTIONS);
@@ -332,6 +346,14 @@ export function App() {
         onCancel={() => setRemoveIndex(null)}
       />
       <ToastStack items={toasts} onExpire={removeToast} />
+      <UpdateDialog
+        snapshot={updates.getSnapshot()}
+        lang={lang}
+        onAccept={updates.accept}
+        onDismiss={updates.dismiss}
+        onRetry={updates.retry}
+        onInstall={updates.installAndRelaunch}
+      />
     </div>
   );
 }
