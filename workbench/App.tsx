@@ -6,7 +6,7 @@ import type { BatchReport, ProcessOptions } from '../engine/records';
 import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
 import { logCaughtRejection } from '../desktop/error-bridge';
 import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';
-import { CanvasPlaceholder } from './CanvasPlaceholder';
+import { CanvasEditor } from './canvas/CanvasEditor';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
@@ -311,7 +311,19 @@ export function App() {
               )}
             </div>
             <div className="pane-body">
-              <CanvasPlaceholder file={selectedFile ?? null} result={selectedResult ?? null} onChooseFiles={() => fileInput.current?.click()} />
+              <CanvasEditor
+                file={selectedFile ?? null}
+                result={selectedResult ?? null}
+                edit={selectedEdit}
+                mode={mode}
+                options={options}
+                tool={tool}
+                onToolChange={setTool}
+                onCropChange={(crop) => updateEdit({ crop })}
+                onMosaicChange={(mosaic) => updateEdit({ mosaic })}
+                onWatermarkChange={(watermark) => updateEdit({ watermark })}
+                onChooseFiles={() => fileInput.current?.click()}
+              />
               {stitchReport && <ReportPanel report={stitchReport} showZip={!desktop} />}
             </div>
           </section>
