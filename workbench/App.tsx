@@ -3,9 +3,20 @@ import { convertHeicToPng, isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
+import { importFolder, isDesktop, saveAllToFolder, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
 import { logCaughtRejection } from '../desktop/error-bridge';
-import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';
+import {
+  ConfirmDialog,
+  ToastStack,
+  UpdateDialog,
+  themeController,
+  translateText,
+  useLang,
+  useT,
+  useToasts,
+  useUpdateController,
+  type ToastKind,
+} from '../kit';
 import { CanvasEditor } from './canvas/CanvasEditor';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
@@ -40,7 +51,10 @@ function modalOpen(): boolean {
 
 export function App() {
   const t = useT();
+  const { lang } = useLang();
   const desktop = isDesktop();
+  // The settings page's manual check is `updates.checkNow`.
+  const updates = useUpdateController(updateAdapter, desktop ? { checkSchedule: UPDATE_CHECK_SCHEDULE } : undefined);
   const [files, setFiles] = useState<File[]>([]);
   const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
   const [options, setOptions] = useState<ProcessOptions>(DEFAULT_OPTIONS);
@@ -380,6 +394,14 @@ export function App() {
         onCancel={() => setRemoveIndex(null)}
       />
       <ToastStack items={toasts} onExpire={removeToast} />
+      <UpdateDialog
+        snapshot={updates.getSnapshot()}
+        lang={lang}
+        onAccept={updates.accept}
+        onDismiss={updates.dismiss}
+        onRetry={updates.retry}
+        onInstall={updates.installAndRelaunch}
+      />
     </div>
   );
   return <ToastContext.Provider value={toast}>{layout}</ToastContext.Provider>;
