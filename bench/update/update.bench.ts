@@ -1,7 +1,8 @@
 // Downloads a 64 MiB signed package through the program's updater (call to the "Finished"
 // message, as the page sees it) and with curl from the same loopback server, best of three each;
 // then checks its signature with the updater's own code against b2sum of the same file.
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
+import { promisify } from 'node:util';
 import { randomBytes } from 'node:crypto';
 import { appendFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -20,10 +21,18 @@ function report(line: string) {
   console.log(line);
 }
 
-function seconds(run: () => void): number {
+const run = promisify(execFile);
+
+async function seconds(work: () => Promise<unknown>): Promise<number> {
   const start = process.hrtime.bigint();
-  run();
+  await work();
   return Number(process.hrtime.bigint() - start) / 1e9;
+}
+
+async function best(work: () => Promise<unknown>): Promise<number> {
+  let fastest = Number.POSITIVE_INFINITY;
+  for (let round = 0; round < ROUNDS; round++) fastest = Math.min(fastest, await seconds(work));
+  return fastest;
 }
 
 test('update download and verification', async () => {
@@ -35,20 +44,20 @@ test('update download and verification', async () => {
     const signature = server.sign(pkg);
     writeFileSync(join(server.dir, 'package.sig'), signature);
     writeFileSync(join(server.dir, 'key.pub'), server.publicKey);
-    server.routes.set('/updates/zentrova/latest.json', json({ version: '9.0.0', url: `${server.origin}/pkg`, signature }));
+    // Each round offers a newer version: the updater compares with what it installed last.
+    const offer = (round: number) =>
+      server.routes.set('/updates/zentrova/latest.json', json({ version: `9.${round}.0`, url: `${server.origin}/pkg`, signature }));
     server.routes.set('/pkg', (_q, r) => r.writeHead(200, { 'content-length': bytes.length }).end(bytes));
 
     const url = `${server.origin}/pkg`;
-    const curl = Math.min(
-      ...Array.from({ length: ROUNDS }, () =>
-        seconds(() => execFileSync('curl', ['-sS', '--fail', '--cacert', server.caFile, '-o', '/dev/null', url])),
-      ),
-    );
+    // The server runs in this process: curl must not block its event loop.
+    const curl = await best(() => run('curl', ['-sS', '--fail', '--cacert', server.caFile, '-o', '/dev/null', url]));
 
     const app = await startProgram({ program: join(server.programCopy(), 'morwick'), readyTimeoutMs: 60_000 });
     let program = Number.POSITIVE_INFINITY;
     try {
       for (let round = 0; round < ROUNDS; round++) {
+        offer(round);
         const ms = await app.page.evaluate(async () => {
           type Native = { invoke(c: string, a: unknown): Promise<unknown>; channel(f: (m: unknown) => void): number };
           const native = (window as unknown as { __MORWICK__: Native }).__MORWICK__;
@@ -70,8 +79,8 @@ test('update download and verification', async () => {
     const mib = SIZE / (1024 * 1024);
     const args = [pkg, join(server.dir, 'package.sig'), join(server.dir, 'key.pub')];
     execFileSync(VERIFY, args);
-    const verify = Math.min(...Array.from({ length: ROUNDS }, () => seconds(() => execFileSync(VERIFY, args))));
-    const b2sum = Math.min(...Array.from({ length: ROUNDS }, () => seconds(() => execFileSync('b2sum', [pkg]))));
+    const verify = await best(() => run(VERIFY, args));
+    const b2sum = await best(() => run('b2sum', [pkg]));
 
     report(`download through the program: ${(mib / program).toFixed(1)} MiB/s (${program.toFixed(3)} s)`);
     report(`download with curl: ${(mib / curl).toFixed(1)} MiB/s (${curl.toFixed(3)} s)`);
