@@ -12,9 +12,9 @@ bool dispatch_command(const CommandCall& call, const Respond& respond) {
         return true;
     }
     if (call.name == "open_log_dir") {
-        const auto outcome = commands::reveal_log_dir(qz_kit::logging::log_dir());
-        qz_kit::logging::log_line(outcome.level, outcome.message);
-        respond(CommandReply::ok(outcome.started));
+        const auto revealed = commands::reveal_log_dir(qz_kit::logging::log_dir());
+        qz_kit::logging::log_line(revealed ? "INFO" : "ERROR", revealed ? *revealed : revealed.error());
+        respond(CommandReply::ok(revealed.ok()));
         return true;
     }
     return false;

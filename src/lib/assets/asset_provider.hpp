@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "lib/assets/embedded_assets.hpp"
+#include "lib/result.hpp"
 
 namespace morwick {
 
@@ -29,9 +29,8 @@ public:
 
     // Answers a request path; the error text when the stored stream does not decode.
     // `configured_policy` is the configuration's policy; `nonce` is fresh for every answer.
-    std::variant<ServedAsset, std::string> serve(std::string_view path,
-                                                 std::string_view configured_policy,
-                                                 std::string_view nonce) const;
+    Result<ServedAsset> serve(std::string_view path, std::string_view configured_policy,
+                              std::string_view nonce) const;
 
 private:
     const EmbeddedAssetTable* table_;
