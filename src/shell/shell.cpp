@@ -24,8 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/encoding/os_random.hpp"
 #include "lib/encoding/z85.hpp"
+#include "lib/random/os_random.hpp"
 #include "shell/app_page.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
