@@ -8,7 +8,7 @@ namespace morwick {
 
 bool dispatch_command(const CommandCall& call, const Respond& respond) {
     if (call.name == "debug_log") {
-        respond(commands::debug_log(call.args));
+        respond(commands::debug_log(call));
         return true;
     }
     if (call.name == "open_log_dir") {

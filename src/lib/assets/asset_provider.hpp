@@ -1,12 +1,11 @@
 #pragma once
 // Serves the embedded page: lookup with fallbacks, decompression per request, content type, and
 // the policy every HTML answer carries.
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lib/assets/embedded_assets.hpp"
+#include "lib/bytes.hpp"
 #include "lib/result.hpp"
 
 namespace morwick {
@@ -14,7 +13,7 @@ namespace morwick {
 struct ServedAsset {
     std::string path;                 // the entry that answered
     std::string content_type;
-    std::vector<std::uint8_t> body;   // plain bytes; HTML with the policy element in its head
+    Bytes body;                       // plain bytes; HTML with the policy element in its head
     std::string policy;               // the HTML answer's policy, "" for other files
 };
 
