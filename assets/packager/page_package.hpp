@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace morwick::packager {
+#include "lib/bytes.hpp"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace morwick::packager {
 
 struct PackedFile {
     std::string request_path;   // "/assets/index-x.js"

@@ -10,9 +10,9 @@ Facility make_dialog_facility(std::shared_ptr<fs_facility::PickedFolders> picked
     auto host = std::make_shared<ShellHost*>(nullptr);
     Facility facility;
     facility.name = "dialog";
-    facility.setup = [host](ShellHost& h) -> SetupResult {
+    facility.setup = [host](ShellHost& h) -> Result<void> {
         *host = &h;
-        return std::nullopt;
+        return {};
     };
     facility.handler = dialog_facility::make_dialog_handler(
         [host](const std::string& title, dialog_facility::PickDone done) {
