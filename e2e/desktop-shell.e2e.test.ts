@@ -122,8 +122,19 @@ describe('desktop shell', () => {
         .map((e) => [e.tagName.toLowerCase(), ...[...e.attributes].map((a) => `${a.name}=${a.value}`), ...(e.tagName === 'TITLE' ? [e.textContent] : [])]);
       return { doctype: doc.doctype?.name, lang: doc.documentElement.getAttribute('lang'), head, body: doc.body.innerHTML.trim() };
     };
+    const served = await app.page.evaluate(
+      () =>
+        new Promise<string>((ok, fail) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', '/index.html');
+          xhr.onload = () => ok(xhr.responseText);
+          xhr.onerror = () => fail(new Error('XHR /index.html failed'));
+          xhr.send();
+        }),
+    );
     const shown = await app.page.evaluate(headOf, null);
     const source = await app.page.evaluate(headOf, built);
+    const program = await app.page.evaluate(headOf, served);
     const expected = {
       doctype: 'html',
       lang: 'en',
@@ -138,7 +149,9 @@ describe('desktop shell', () => {
       ],
     };
     expect(source).toEqual({ ...expected, body: '<div id="root"></div>' });
-    expect({ ...shown, body: undefined }).toEqual({ ...expected, body: undefined });
+    expect(program).toEqual({ ...expected, body: '<div id="root"></div>' });
+    // The live document keeps that head; its language follows the chosen one.
+    expect(shown.head).toEqual(expected.head);
     const favicon = readFileSync(join(ROOT, 'dist/favicon.png'));
     // PNG header: width, height, bit depth 8, colour type 6 (RGBA).
     expect([favicon.readUInt32BE(16), favicon.readUInt32BE(20), favicon[24], favicon[25]]).toEqual([32, 32, 8, 6]);
