@@ -13,13 +13,18 @@ const std::string policy = "default-src 'self'; script-src 'self'; style-src 'se
 TEST(EmbeddedTable, EveryEntryDecodesAndEveryScriptHashMatchesItsPlainBytes) {
     const auto& table = embedded_asset_table();
     ASSERT_NE(table.find("/index.html"), nullptr);
-    std::vector<std::string> expected_hashes;
+    // Stored order: the HEIC decoder, the page script, the worker.
+    std::vector<std::string> expected_hashes(3);
     for (const auto& entry : table.entries) {
         EXPECT_EQ(table.find(entry.path), &entry) << entry.path;
         const auto plain = brotli_decode(entry.data, entry.plain_size);
         ASSERT_TRUE(plain) << entry.path;
-        if (entry.path.ends_with(".js"))
-            expected_hashes.push_back(packager::sha256_source(std::string(plain->begin(), plain->end())));
+        if (!entry.path.ends_with(".js")) continue;
+        const std::string hash = packager::sha256_source(std::string(plain->begin(), plain->end()));
+        if (entry.path.starts_with("/assets/libheif-")) expected_hashes[0] = hash;
+        else if (entry.path.starts_with("/assets/index-")) expected_hashes[1] = hash;
+        else if (entry.path.starts_with("/assets/worker-")) expected_hashes[2] = hash;
+        else ADD_FAILURE() << "unexpected script " << entry.path;
     }
     ASSERT_EQ(table.script_hashes.size(), expected_hashes.size());
     for (std::size_t i = 0; i < expected_hashes.size(); ++i) EXPECT_EQ(table.script_hashes[i], expected_hashes[i]);
