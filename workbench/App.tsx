@@ -14,7 +14,7 @@ import { DropZone, ImageFileInput } from './rail/DropZone';
 import { FileList } from './rail/FileList';
 import { ReportPanel } from './results/ReportPanel';
 import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
-import { SettingsPlaceholder } from './SettingsPlaceholder';
+import { SettingsPage } from './settings/SettingsPage';
 import { Sidebar } from './Sidebar';
 import { failureReason, ToastContext } from './toast';
 
@@ -338,7 +338,7 @@ export function App() {
           </aside>
         </main>
       ) : (
-        <SettingsPlaceholder onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} />
+        <SettingsPage onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} />
       )}
 
       <footer className="app-footer">{t('footer.privacy')}</footer>
