@@ -49,6 +49,23 @@ export { TOAST_DURATION_MS, useToasts, type Toast, type ToastKind, type ToastsAp
 export { ToastStack, type ToastStackProps } from './feedback/ToastStack';
 export { ConfirmDialog, type ConfirmDialogProps, type ConfirmLabels } from './feedback/ConfirmDialog';
 
+export {
+  createUpdateController,
+  clampPercent,
+  INITIAL_UPDATE_STATE,
+  type UpdateAdapter,
+  type UpdateController,
+  type UpdateControllerOptions,
+  type UpdateOffer,
+  type UpdatePhase,
+  type UpdateState,
+  type CheckOutcome,
+  type CheckSchedule,
+} from './update/createUpdateController';
+export { useUpdateController } from './update/useUpdateController';
+export { UpdateDialog, type UpdateDialogProps } from './update/UpdateDialog';
+export { UPDATE_DIALOG_TEXT, type UpdateDialogText } from './update/updateDialogText';
+
 export { SettingsRow, type SettingsRowProps } from './settings/SettingsRow';
 export { SegmentedControl, type SegmentedControlProps, type SegmentedOption } from './settings/SegmentedControl';
 export {

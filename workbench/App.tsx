@@ -3,10 +3,21 @@ import { convertHeicToPng, isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
+import { importFolder, isDesktop, saveAllToFolder, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
 import { logCaughtRejection } from '../desktop/error-bridge';
-import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';
-import { CanvasPlaceholder } from './CanvasPlaceholder';
+import {
+  ConfirmDialog,
+  ToastStack,
+  UpdateDialog,
+  themeController,
+  translateText,
+  useLang,
+  useT,
+  useToasts,
+  useUpdateController,
+  type ToastKind,
+} from '../kit';
+import { CanvasEditor } from './canvas/CanvasEditor';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
@@ -40,7 +51,9 @@ function modalOpen(): boolean {
 
 export function App() {
   const t = useT();
+  const { lang } = useLang();
   const desktop = isDesktop();
+  const updates = useUpdateController(updateAdapter, desktop ? { checkSchedule: UPDATE_CHECK_SCHEDULE } : undefined);
   const [files, setFiles] = useState<File[]>([]);
   const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
   const [options, setOptions] = useState<ProcessOptions>(DEFAULT_OPTIONS);
@@ -311,7 +324,19 @@ export function App() {
               )}
             </div>
             <div className="pane-body">
-              <CanvasPlaceholder file={selectedFile ?? null} result={selectedResult ?? null} onChooseFiles={() => fileInput.current?.click()} />
+              <CanvasEditor
+                file={selectedFile ?? null}
+                result={selectedResult ?? null}
+                edit={selectedEdit}
+                mode={mode}
+                options={options}
+                tool={tool}
+                onToolChange={setTool}
+                onCropChange={(crop) => updateEdit({ crop })}
+                onMosaicChange={(mosaic) => updateEdit({ mosaic })}
+                onWatermarkChange={(watermark) => updateEdit({ watermark })}
+                onChooseFiles={() => fileInput.current?.click()}
+              />
               {stitchReport && <ReportPanel report={stitchReport} showZip={!desktop} />}
             </div>
           </section>
@@ -338,7 +363,7 @@ export function App() {
           </aside>
         </main>
       ) : (
-        <SettingsPage onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} />
+        <SettingsPage onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} updateFlow={updates} />
       )}
 
       <footer className="app-footer">{t('footer.privacy')}</footer>
@@ -368,6 +393,14 @@ export function App() {
         onCancel={() => setRemoveIndex(null)}
       />
       <ToastStack items={toasts} onExpire={removeToast} />
+      <UpdateDialog
+        snapshot={updates.getSnapshot()}
+        lang={lang}
+        onAccept={updates.accept}
+        onDismiss={updates.dismiss}
+        onRetry={updates.retry}
+        onInstall={updates.installAndRelaunch}
+      />
     </div>
   );
   return <ToastContext.Provider value={toast}>{layout}</ToastContext.Provider>;

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { act, StrictMode } from 'react';
-import { i18n, LangProvider, LEGAL_LINKS } from '../../kit';
+import { i18n, LangProvider, LEGAL_LINKS, type CheckOutcome } from '../../kit';
 import { buttonByText, click, render } from '../dom-harness';
 import { SettingsPage } from './SettingsPage';
-import type { CheckOutcome } from './update-flow';
 
 i18n.setLang('en');
 const t = (key: string) => i18n.t(key);
@@ -29,13 +28,13 @@ afterEach(() => {
   delete (window as unknown as { __MORWICK__?: unknown }).__MORWICK__;
 });
 
-function show(native: boolean, checkNow?: () => Promise<CheckOutcome>) {
+function show(native: boolean, checkNow: () => Promise<CheckOutcome> = async () => 'up-to-date') {
   const toasts: [string, string | undefined][] = [];
   const props = { onBack: () => {}, native, themePref: 'system' as const, onThemeChange: () => {}, toast: (text: string, kind?: string) => toasts.push([text, kind]) };
   const ui = (
     <StrictMode>
       <LangProvider>
-        <SettingsPage {...props} updateFlow={checkNow ? { checkNow } : undefined} />
+        <SettingsPage {...props} updateFlow={{ checkNow }} />
       </LangProvider>
     </StrictMode>
   );

@@ -1,8 +1,17 @@
 import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../../desktop/bridge';
-import { AboutPanel, APP_LANGS, GeneralPanel, useLang, useT, type AboutLabels, type ThemePref, type ToastKind } from '../../kit';
+import {
+  AboutPanel,
+  APP_LANGS,
+  GeneralPanel,
+  useLang,
+  useT,
+  type AboutLabels,
+  type ThemePref,
+  type ToastKind,
+  type UpdateController,
+} from '../../kit';
 import { CloseIcon } from '../icons';
-import type { UpdateFlow } from './update-flow';
 
 export interface SettingsPageProps {
   onBack(): void;
@@ -10,8 +19,8 @@ export interface SettingsPageProps {
   themePref: ThemePref;
   onThemeChange(pref: ThemePref): void;
   toast(text: string, kind?: ToastKind): void;
-  /** Without it the About panel offers no manual check. */
-  updateFlow?: UpdateFlow;
+  /** The application's update controller; only its manual check is used here. */
+  updateFlow: Pick<UpdateController, 'checkNow'>;
 }
 
 type Section = 'general' | 'about';
@@ -47,7 +56,7 @@ export function SettingsPage({ onBack, native, themePref, onThemeChange, toast, 
   }, [native]);
 
   const checkForUpdate = async () => {
-    if (!updateFlow || checkingRef.current) return;
+    if (checkingRef.current) return;
     checkingRef.current = true;
     setChecking(true);
     try {
@@ -112,7 +121,7 @@ export function SettingsPage({ onBack, native, themePref, onThemeChange, toast, 
             appName={APP_NAME}
             version={version}
             checking={checking}
-            onUpdateCheck={updateFlow ? () => void checkForUpdate() : undefined}
+            onUpdateCheck={() => void checkForUpdate()}
             onOpenLogs={() => void openLogs()}
             onOpenUrl={(url) => void invoke('plugin:opener|open_url', { url })}
             reportSubject={REPORT_SUBJECT}
