@@ -6,6 +6,7 @@ import { buttonByText, click, enter, render } from '../dom-harness';
 import { ToastContext } from '../toast';
 import { RECIPES_KEY } from './recipes';
 import { RecipesPanel } from './RecipesPanel';
+import { Sidebar } from '../Sidebar';
 
 i18n.setLang('en');
 const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
@@ -114,4 +115,18 @@ test('a run disables the panel, but a delete question opened before stays usable
   expect((view.$('fieldset.recipes') as HTMLFieldSetElement).disabled).toBe(true);
   click(buttonByText(document.querySelector('dialog[open]')!, t('confirm.delete')));
   expect(rowNames(view.container)).toEqual([]);
+});
+
+test('storage is read again each time the recipes tab opens', () => {
+  const noop = () => {};
+  const view = render(
+    <Sidebar options={start} onChange={noop} disabled={false} fileCount={0} progress={null} onRun={noop} mode="batch" onModeChange={noop} tool="compare" hasSelection={false} edit={undefined} onEditChange={noop} />,
+  );
+  cleanups.push(view.unmount);
+  click(buttonByText(view.container, t('tab.recipes')));
+  expect(rowNames(view.container)).toEqual([]);
+  localStorage.setItem(RECIPES_KEY, JSON.stringify([{ id: '1-a', name: 'from another window', savedAt: 1, options: start }]));
+  click(buttonByText(view.container, t('tab.export')));
+  click(buttonByText(view.container, t('tab.recipes')));
+  expect(rowNames(view.container)).toEqual(['from another window']);
 });
