@@ -79,7 +79,7 @@ test('theme, language and a recipe with a logo are kept across a restart, and th
   await click(page, '.run-button');
   await page.waitForFunction(() => document.querySelector('[data-pane="rail"] .results-list li') !== null, { timeout: 60000 });
 
-  // The output's pixels, read back through the download link the row offers.
+  // The output's pixels, read back through the download link its row offers.
   const marked = await page.evaluate(async (downloadLabel) => {
     let href = '';
     const original = HTMLAnchorElement.prototype.click;
@@ -88,19 +88,17 @@ test('theme, language and a recipe with a logo are kept across a restart, and th
     };
     [...document.querySelectorAll<HTMLButtonElement>('.results-list button')].find((b) => b.textContent === downloadLabel)!.click();
     HTMLAnchorElement.prototype.click = original;
-    const blob = await new Promise<Blob>((resolve, reject) => {
-      const xhr = new XMLHttpRequest();
-      xhr.open('GET', href);
-      xhr.responseType = 'blob';
-      xhr.onload = () => resolve(xhr.response as Blob);
-      xhr.onerror = () => reject(new Error('could not read the output'));
-      xhr.send();
+    // Object URLs are what the page's own thumbnails load, so an image element may read this one.
+    const picture = await new Promise<HTMLImageElement>((resolve, reject) => {
+      const img = new Image();
+      img.onload = () => resolve(img);
+      img.onerror = () => reject(new Error('could not read the output'));
+      img.src = href;
     });
-    const bitmap = await createImageBitmap(blob);
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const canvas = new OffscreenCanvas(picture.naturalWidth, picture.naturalHeight);
     const ctx = canvas.getContext('2d')!;
-    ctx.drawImage(bitmap, 0, 0);
-    const { data } = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
+    ctx.drawImage(picture, 0, 0);
+    const { data } = ctx.getImageData(0, 0, canvas.width, canvas.height);
     let reddish = 0;
     for (let i = 0; i < data.length; i += 4) if (data[i] > 200 && data[i + 1] < 190 && data[i + 2] < 190) reddish += 1;
     return { reddish, pixels: data.length / 4 };
