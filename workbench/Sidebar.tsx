@@ -9,6 +9,7 @@ import { AdjustPanel } from './panels/AdjustPanel';
 import { ExportPanel } from './panels/ExportPanel';
 import { TransformPanel } from './panels/TransformPanel';
 import { WatermarkPanel } from './panels/WatermarkPanel';
+import { RecipesPanel } from './recipes/RecipesPanel';
 import { SingleToolPanel } from './single/SingleToolPanel';
 
 export type SidebarTab = 'export' | 'adjust' | 'transform' | 'watermark' | 'recipes';
@@ -85,6 +86,7 @@ export function Sidebar(props: SidebarProps) {
               {tab === 'adjust' && <AdjustPanel options={options} onChange={onChange} />}
               {tab === 'transform' && <TransformPanel options={options} onChange={onChange} />}
               {tab === 'watermark' && <WatermarkPanel options={options} onChange={onChange} />}
+              {tab === 'recipes' && <RecipesPanel options={options} onApply={onChange} disabled={disabled} />}
             </div>
           </div>
         </>
