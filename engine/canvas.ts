@@ -1,10 +1,16 @@
 // Canvas operations shared by every engine stage: decoding, making canvases, contexts, encoding.
-import { MESSAGES, errorText, type NormalizedOutput } from './records';
+import { MESSAGES, errorText } from './records';
 
 export type Canvas = OffscreenCanvas | HTMLCanvasElement;
 export type Context2d = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
 /** Anything a context can draw from. */
 export type CanvasSource = ImageBitmap | Canvas;
+/** What encoding an output needs; both the normalised and the resolved output carry it. */
+export interface EncodeSettings {
+  format: string;
+  quality: number;
+  jpegBackground: string;
+}
 
 let orientationOption: Promise<ImageBitmapOptions> | null = null;
 
@@ -75,7 +81,7 @@ export async function encodeCanvas(canvas: Canvas, type: string, quality: number
   return blob;
 }
 
-export async function encodeOutput(canvas: Canvas, out: NormalizedOutput): Promise<Blob> {
+export async function encodeOutput(canvas: Canvas, out: EncodeSettings): Promise<Blob> {
   if (out.format !== 'image/jpeg') return encodeCanvas(canvas, out.format, out.quality);
   const flat = createCanvas(canvas.width, canvas.height);
   try {

@@ -1,40 +1,44 @@
 // One input file and its options in, one encoded output out, in a fixed order of steps.
 import { createCanvas, decodeImage, encodeOutput, getContext2d, releaseCanvas, type Canvas, type CanvasSource } from './canvas';
-import { cropToPixels, fitLongEdge, resizeTarget, rotatedBounds } from './geometry';
+import { cropToPixels, rotatedBounds, targetSize } from './geometry';
 import { buildIco } from './ico';
-import { applyRename, replaceExtension } from './naming';
-import { normalizeOutput, type FractionRect, type ProcessOptions, type ProcessResult, type TransformOptions } from './records';
-import { applyPixelEffects } from './stages/effects';
-import { drawWatermark } from './stages/watermark';
+import { renameOutput, replaceExtension } from './naming';
+import { resolveOptions, resolveTransform, type ResolvedOptions } from './options';
+import type { FractionRect, ProcessOptions, ProcessResult, TransformOptions } from './records';
+import { applyEffects } from './stages/effects';
+import { stampWatermark } from './stages/watermark';
 
 export { decodeImage } from './canvas';
 
 export async function processImage(file: File, options: ProcessOptions, index = 0): Promise<ProcessResult> {
-  const out = normalizeOutput(options.output);
+  return processResolved(file, resolveOptions(options), index);
+}
+
+/** The steps after resolution; the options are read only through the resolved record. */
+export async function processResolved(file: File, o: ResolvedOptions, index = 0): Promise<ProcessResult> {
   const bitmap = await decodeImage(file);
   const made: Canvas[] = [];
   try {
-    const cropped = applyCrop(bitmap, options.crop);
+    const cropped = applyCrop(bitmap, o.crop);
     if (cropped !== bitmap) made.push(cropped as Canvas);
-    let canvas = rotateAndFlip(cropped, options.transform);
+    let canvas = rotateAndFlip(cropped, o.transform);
     made.push(canvas);
     // The rest works on canvases only; give the decoded pixels back early.
     bitmap.close();
 
     const current = { width: canvas.width, height: canvas.height };
-    const target = out.resize ? resizeTarget(current, out.resize) : fitLongEdge(current, out.maxEdge);
+    const target = targetSize(current, o.output.resize);
     if (target.width !== current.width || target.height !== current.height) {
       canvas = drawScaled(canvas, target.width, target.height);
       made.push(canvas);
     }
 
-    applyPixelEffects(canvas, options);
-    if (options.watermark) await drawWatermark(canvas, options.watermark);
+    applyEffects(canvas, o.adjust, o.mosaic);
+    await stampWatermark(canvas, o.watermark);
 
-    const blob = await encodeOutput(canvas, out);
-    const base = replaceExtension(file.name, out.format);
-    const name = options.rename ? applyRename(base, index, options.rename) : base;
-    const ico = out.icoSizes ? await buildIco(canvas, out.icoSizes) : undefined;
+    const blob = await encodeOutput(canvas, o.output);
+    const name = renameOutput(replaceExtension(file.name, o.output.format), index, o.rename);
+    const ico = o.output.icoSizes.length > 0 ? await buildIco(canvas, o.output.icoSizes) : undefined;
 
     const result: ProcessResult = {
       name,
@@ -43,7 +47,7 @@ export async function processImage(file: File, options: ProcessOptions, index = 
       blob,
       width: canvas.width,
       height: canvas.height,
-      format: out.format,
+      format: o.output.format,
     };
     if (ico) result.ico = ico;
     return result;
@@ -62,25 +66,27 @@ function drawScaled(source: Canvas, width: number, height: number): Canvas {
   return canvas;
 }
 
-/** Without a crop the bitmap itself; with one, a canvas holding only the kept rectangle. */
+/** The bitmap itself when nothing is cut away; otherwise a canvas holding only the kept rectangle. */
 export function applyCrop(bitmap: ImageBitmap, crop: FractionRect | null | undefined): ImageBitmap | Canvas {
   if (!crop) return bitmap;
   const r = cropToPixels(crop, bitmap.width, bitmap.height);
+  if (r.width === bitmap.width && r.height === bitmap.height) return bitmap;
   const canvas = createCanvas(r.width, r.height);
   getContext2d(canvas).drawImage(bitmap, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
   return canvas;
 }
 
 /** Mirrors first, then turns clockwise about the centre; uncovered corners stay transparent. */
-export function rotateAndFlip(source: CanvasSource, t: TransformOptions | null | undefined): Canvas {
-  const angle = (t?.rotate ?? 0) + (t?.rotateFree ?? 0);
+export function rotateAndFlip(source: CanvasSource, transform: TransformOptions | null | undefined): Canvas {
+  const t = resolveTransform(transform);
+  const angle = t.rotate + t.rotateFree;
   const size = rotatedBounds({ width: source.width, height: source.height }, angle);
   const canvas = createCanvas(size.width, size.height);
   const context = getContext2d(canvas);
   context.save();
   context.translate(size.width / 2, size.height / 2);
   context.rotate((angle * Math.PI) / 180);
-  context.scale(t?.flipH ? -1 : 1, t?.flipV ? -1 : 1);
+  context.scale(t.flipH ? -1 : 1, t.flipV ? -1 : 1);
   context.drawImage(source, -source.width / 2, -source.height / 2);
   context.restore();
   return canvas;

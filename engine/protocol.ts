@@ -6,14 +6,14 @@ export interface WorkerRequest {
   index: number;
   file: File;
   options: ProcessOptions;
+  /**
+   * Names the watermark picture within one run. Every request brings its own copy of the
+   * picture's blob, so the worker goes by this name to decode each picture once per run.
+   */
+  pictureKey?: string;
 }
 
-export interface WorkerResponse {
-  id: number;
-  ok: boolean;
-  result?: ProcessResult;
-  error?: string;
-}
+export type WorkerResponse = { id: number; ok: true; result: ProcessResult } | { id: number; ok: false; error: string };
 
 /** Sent once by a worker that holds its life lock; carries no id, so no request takes it as an answer. */
 export interface WorkerAlive {

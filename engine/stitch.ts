@@ -2,7 +2,8 @@
 // (side by side), drawn over a background with gaps, encoded once.
 import { createCanvas, decodeImage, encodeOutput, getContext2d, releaseCanvas, type Canvas, type Context2d } from './canvas';
 import { replaceExtension } from './naming';
-import { MESSAGES, normalizeOutput, type ImageSize, type ProcessResult, type StitchOptions } from './records';
+import { normalizeOutput } from './options';
+import { MESSAGES, type ImageSize, type ProcessResult, type StitchOptions } from './records';
 
 export interface StitchPlacement {
   width: number;

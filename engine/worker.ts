@@ -1,15 +1,33 @@
 // Worker entry: the engine stages and one message handler.
-import { processImage } from './pipeline';
+import { resolveOptions, type ResolvedOptions } from './options';
+import { processResolved } from './pipeline';
 import type { WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
 import { errorText } from './records';
 
 const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 
+// The first blob that arrived under each picture name of the run. Later requests use it in
+// place of their own copy, so the picture cache, which goes by blob, decodes it only once.
+// A worker serves a single run, so this lives exactly as long as the run.
+const runPictures = new Map<string, Blob>();
+
+function withRunPicture(options: ResolvedOptions, key: string | undefined): ResolvedOptions {
+  const wm = options.watermark;
+  if (key === undefined || wm.kind !== 'image') return options;
+  const first = runPictures.get(key);
+  if (!first) {
+    runPictures.set(key, wm.image);
+    return options;
+  }
+  return { ...options, watermark: { ...wm, image: first } };
+}
+
 export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): Promise<void> {
-  const { id, index, file, options } = event.data;
+  const { id, index, file, options, pictureKey } = event.data;
   let response: WorkerResponse;
   try {
-    response = { id, ok: true, result: await processImage(file, options, index) };
+    const resolved = withRunPicture(resolveOptions(options), pictureKey);
+    response = { id, ok: true, result: await processResolved(file, resolved, index) };
   } catch (error) {
     response = { id, ok: false, error: errorText(error) };
   }

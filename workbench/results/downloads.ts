@@ -1,4 +1,5 @@
 import { downloadZip } from 'client-zip';
+import { splitFileName } from '../../engine/naming';
 import type { ProcessResult } from '../../engine/records';
 import { icoFileName } from '../format';
 
@@ -19,9 +20,8 @@ export function uniqueEntryNames(names: readonly string[]): string[] {
   const taken = new Set<string>();
   return names.map((name) => {
     let candidate = name;
-    const dot = name.lastIndexOf('.');
-    const stem = dot > 0 ? name.slice(0, dot) : name;
-    const ext = dot > 0 ? name.slice(dot) : '';
+    const { stem } = splitFileName(name);
+    const ext = name.slice(stem.length);
     for (let n = 2; taken.has(candidate); n += 1) candidate = `${stem} (${n})${ext}`;
     taken.add(candidate);
     return candidate;
