@@ -1,4 +1,6 @@
 // Canvas operations shared by every engine stage: decoding, making canvases, contexts, encoding.
+import { encodedSize } from './encoded-size';
+import { checkedCanvas, WEBP_MAX_SIDE } from './limits';
 import { MESSAGES, errorText } from './records';
 
 export type Canvas = OffscreenCanvas | HTMLCanvasElement;
@@ -51,12 +53,9 @@ export function hasOffscreenCanvas(): boolean {
   return typeof OffscreenCanvas !== 'undefined';
 }
 
+/** Fails with a message naming the size and the limits when the canvas could not hold its pixels. */
 export function createCanvas(width: number, height: number): Canvas {
-  if (hasOffscreenCanvas()) return new OffscreenCanvas(width, height);
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  return canvas;
+  return checkedCanvas(width, height);
 }
 
 export function getContext2d(canvas: Canvas): Context2d {
@@ -69,7 +68,13 @@ export function isOffscreenCanvas(canvas: Canvas): canvas is OffscreenCanvas {
   return hasOffscreenCanvas() && canvas instanceof OffscreenCanvas;
 }
 
+/** The blob holds exactly the canvas's width and height, or the encoding fails. */
 export async function encodeCanvas(canvas: Canvas, type: string, quality: number): Promise<Blob> {
+  const { width, height } = canvas;
+  // Past its limit the WebP encoder writes a smaller, empty picture instead of failing.
+  if (type === 'image/webp' && Math.max(width, height) > WEBP_MAX_SIDE) {
+    throw new Error(MESSAGES.webpTooLarge(width, height, WEBP_MAX_SIDE));
+  }
   let blob: Blob | null;
   if (isOffscreenCanvas(canvas)) {
     blob = await canvas.convertToBlob({ type, quality });
@@ -78,6 +83,8 @@ export async function encodeCanvas(canvas: Canvas, type: string, quality: number
   }
   // An encoder that cannot write the type falls back to PNG; that is a failure, not an output.
   if (!blob || blob.type !== type) throw new Error(MESSAGES.encodeFailed(type));
+  const written = await encodedSize(blob);
+  if (!written || written.width !== width || written.height !== height) throw new Error(MESSAGES.encodedSizeWrong(type, width, height));
   return blob;
 }
 

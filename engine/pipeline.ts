@@ -2,9 +2,10 @@
 import { createCanvas, decodeImage, encodeOutput, getContext2d, releaseCanvas, type Canvas, type CanvasSource } from './canvas';
 import { cropToPixels, rotatedBounds, targetSize } from './geometry';
 import { buildIco } from './ico';
+import { canvasMayHold, canvasTooLarge, CanvasSizeError, WEBP_MAX_SIDE } from './limits';
 import { renameOutput, replaceExtension } from './naming';
 import { resolveOptions, resolveTransform, type ResolvedOptions } from './options';
-import type { FractionRect, ProcessOptions, ProcessResult, TransformOptions } from './records';
+import { MESSAGES, type FractionRect, type ImageSize, type ProcessOptions, type ProcessResult, type TransformOptions } from './records';
 import { applyEffects } from './stages/effects';
 import { stampWatermark } from './stages/watermark';
 
@@ -14,21 +15,70 @@ export async function processImage(file: File, options: ProcessOptions, index = 
   return processResolved(file, resolveOptions(options), index);
 }
 
+/** The sizes a picture goes through: after crop and turn, and at the end. */
+interface Frame {
+  turned: ImageSize;
+  target: ImageSize;
+}
+
+function frameOf(picture: ImageSize, o: ResolvedOptions): Frame {
+  const cut = cropToPixels(o.crop, picture.width, picture.height);
+  const turned = rotatedBounds(cut, o.transform.rotate + o.transform.rotateFree);
+  return { turned, target: targetSize(turned, o.output.resize) };
+}
+
+/** Crop and turn; the canvases made go into `made`. */
+function cropAndTurn(bitmap: ImageBitmap, o: ResolvedOptions, made: Canvas[]): Canvas {
+  const cropped = applyCrop(bitmap, o.crop);
+  if (cropped !== bitmap) made.push(cropped as Canvas);
+  const canvas = rotateAndFlip(cropped, o.transform);
+  made.push(canvas);
+  return canvas;
+}
+
+/**
+ * The whole picture at a size that fits a canvas, when the output is small enough to: scaled
+ * so that after crop and turn it is about the output size. Fails naming the picture's size
+ * and the limits otherwise.
+ */
+async function shrunkPicture(bitmap: ImageBitmap, frame: Frame): Promise<ImageBitmap> {
+  const f = Math.max(frame.target.width / frame.turned.width, frame.target.height / frame.turned.height);
+  if (!(f < 1) || !canvasMayHold(frame.target)) throw canvasTooLarge(bitmap);
+  return createImageBitmap(bitmap, {
+    resizeWidth: Math.max(1, Math.round(bitmap.width * f)),
+    resizeHeight: Math.max(1, Math.round(bitmap.height * f)),
+    resizeQuality: 'high',
+  });
+}
+
 /** The steps after resolution; the options are read only through the resolved record. */
 export async function processResolved(file: File, o: ResolvedOptions, index = 0): Promise<ProcessResult> {
-  const bitmap = await decodeImage(file);
+  const bitmaps = [await decodeImage(file)];
   const made: Canvas[] = [];
   try {
-    const cropped = applyCrop(bitmap, o.crop);
-    if (cropped !== bitmap) made.push(cropped as Canvas);
-    let canvas = rotateAndFlip(cropped, o.transform);
-    made.push(canvas);
-    // The rest works on canvases only; give the decoded pixels back early.
-    bitmap.close();
+    const picture = bitmaps[0];
+    const frame = frameOf(picture, o);
+    const { target } = frame;
+    if (o.output.format === 'image/webp' && Math.max(target.width, target.height) > WEBP_MAX_SIDE) {
+      throw new Error(MESSAGES.webpTooLarge(target.width, target.height, WEBP_MAX_SIDE));
+    }
 
-    const current = { width: canvas.width, height: canvas.height };
-    const target = targetSize(current, o.output.resize);
-    if (target.width !== current.width || target.height !== current.height) {
+    let canvas: Canvas;
+    try {
+      canvas = cropAndTurn(picture, o, made);
+    } catch (error) {
+      if (!(error instanceof CanvasSizeError)) throw error;
+      // Too large for a canvas at its own size: go on from a smaller copy, with the crop's
+      // fractions applied to that copy.
+      for (const c of made.splice(0)) releaseCanvas(c);
+      const small = await shrunkPicture(picture, frame);
+      bitmaps.push(small);
+      canvas = cropAndTurn(small, o, made);
+    }
+    // The rest works on canvases only; give the decoded pixels back early.
+    for (const b of bitmaps) b.close();
+
+    if (target.width !== canvas.width || target.height !== canvas.height) {
       canvas = drawScaled(canvas, target.width, target.height);
       made.push(canvas);
     }
@@ -52,7 +102,7 @@ export async function processResolved(file: File, o: ResolvedOptions, index = 0)
     if (ico) result.ico = ico;
     return result;
   } finally {
-    bitmap.close();
+    for (const b of bitmaps) b.close();
     for (const c of made) releaseCanvas(c);
   }
 }

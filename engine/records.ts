@@ -164,6 +164,11 @@ export const MESSAGES = {
   icoEmpty: 'ICO 至少需要一个图标',
   stitchEmpty: '拼长图至少需要一张图片',
   workerFailed: 'Worker 处理失败:',
+  canvasTooLarge: (width: number, height: number, limits: string) => `图片尺寸 ${width} x ${height} 超出画布上限:${limits}`,
+  sideLimit: (side: number) => `每边最多 ${side} 像素`,
+  areaLimit: (area: number) => `,面积须小于 ${area} 像素`,
+  webpTooLarge: (width: number, height: number, side: number) => `WebP 每边最多 ${side} 像素,输出 ${width} x ${height} 超出上限`,
+  encodedSizeWrong: (type: string, width: number, height: number) => `编码为 ${type} 的结果不是画布的 ${width} x ${height}`,
   unknownError: '未知错误',
 } as const;
 
