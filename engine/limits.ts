@@ -118,7 +118,14 @@ function note(size: ImageSize, held: boolean): void {
 export function checkedCanvas(width: number, height: number): RawCanvas {
   const size = { width, height };
   if (!canvasMayHold(size)) throw canvasTooLarge(size);
-  const canvas = rawCanvas(width, height);
+  let canvas: RawCanvas;
+  try {
+    canvas = rawCanvas(width, height);
+  } catch {
+    // Some engines refuse a size outright instead of making a canvas that holds nothing.
+    note(size, false);
+    throw canvasTooLarge(size);
+  }
   const held = cornerHolds(canvas);
   note(size, held);
   if (held) return canvas;
