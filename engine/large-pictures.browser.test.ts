@@ -4,6 +4,7 @@ import { beforeAll, expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
 import { encodedSize } from './encoded-size';
 import { near, readPixels, solid } from './fixtures/pictures';
+import { decodePreview } from './preview';
 import type { BatchReport, ProcessOptions } from './records';
 import { runBatch } from './runner';
 
@@ -110,6 +111,16 @@ test(
     expect(pixels.at(0, 0)[3]).toBe(255);
     expect(pixels.at(16399, 199)).toEqual(pixels.at(0, 0));
     await expectReportedSizesTrue(report);
+  },
+  SLOW,
+);
+
+test(
+  'a preview of the 280-megapixel picture comes at the size asked',
+  async () => {
+    const bitmap = await decodePreview(giant, 256);
+    expect([bitmap.width, bitmap.height]).toEqual([256, 179]);
+    bitmap.close();
   },
   SLOW,
 );

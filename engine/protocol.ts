@@ -15,6 +15,16 @@ export interface WorkerRequest {
 
 export type WorkerResponse = { id: number; ok: true; result: ProcessResult } | { id: number; ok: false; error: string };
 
+/** A picture to decode at most `maxEdge` on its longer side, for showing rather than processing. */
+export interface PreviewRequest {
+  id: number;
+  preview: Blob;
+  maxEdge: number;
+}
+
+/** The bitmap is transferred, not copied. */
+export type PreviewResponse = { id: number; ok: true; bitmap: ImageBitmap } | { id: number; ok: false; error: string };
+
 /** Sent once by a worker that holds its life lock; carries no id, so no request takes it as an answer. */
 export interface WorkerAlive {
   alive: true;

@@ -1,7 +1,9 @@
 // Worker entry: the engine stages and one message handler.
+import { decodeImage } from './canvas';
+import { fitLongEdge } from './geometry';
 import { resolveOptions, type ResolvedOptions } from './options';
 import { processResolved } from './pipeline';
-import type { WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import type { PreviewRequest, PreviewResponse, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
 import { errorText } from './records';
 
 const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
@@ -39,6 +41,32 @@ export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): P
   }
 }
 
+/** Upright, and no larger than asked; the full-size decoding stays in this thread. */
+async function previewBitmap(blob: Blob, maxEdge: number): Promise<ImageBitmap> {
+  const full = await decodeImage(blob);
+  const size = fitLongEdge(full, maxEdge);
+  if (size.width === full.width && size.height === full.height) return full;
+  try {
+    return await createImageBitmap(full, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' });
+  } finally {
+    full.close();
+  }
+}
+
+export async function handlePreviewMessage(event: MessageEvent<PreviewRequest>): Promise<void> {
+  const { id, preview, maxEdge } = event.data;
+  try {
+    const bitmap = await previewBitmap(preview, maxEdge);
+    scope.postMessage({ id, ok: true, bitmap } satisfies PreviewResponse, [bitmap]);
+  } catch (error) {
+    scope.postMessage({ id, ok: false, error: errorText(error) } satisfies PreviewResponse);
+  }
+}
+
+function isPreview(data: WorkerRequest | PreviewRequest): data is PreviewRequest {
+  return 'preview' in data;
+}
+
 // Held for the worker's whole life: the page learns from its release that the worker is gone.
 // Requests wait until it is held, so a worker never dies on a request the page cannot notice.
 function holdLifeLock(): Promise<void> {
@@ -56,4 +84,9 @@ function holdLifeLock(): Promise<void> {
 }
 
 const lifeLock = holdLifeLock();
-scope.addEventListener('message', (event: MessageEvent<WorkerRequest>) => void lifeLock.then(() => handleWorkerMessage(event)));
+scope.addEventListener('message', (event: MessageEvent<WorkerRequest | PreviewRequest>) => {
+  const data = event.data;
+  void lifeLock.then(() =>
+    isPreview(data) ? handlePreviewMessage(event as MessageEvent<PreviewRequest>) : handleWorkerMessage(event as MessageEvent<WorkerRequest>),
+  );
+});
