@@ -1,12 +1,12 @@
 #include "commands/open_log_dir.hpp"
 
+#include "commands/child_reaper.hpp"
+
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -37,7 +37,7 @@ RevealOutcome reveal_log_dir(const std::optional<std::filesystem::path>& folder)
                 "open_log_dir: spawn " + std::string(kFileManager) + " for " + dir + " failed: " + std::strerror(err)};
     }
     // Not waited for; only reaped when it ends, so it leaves no zombie behind.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    reap_when_done(pid);
     return {true, "INFO", "open_log_dir: revealed " + dir + " via " + std::string(kFileManager)};
 }
 

@@ -439,7 +439,7 @@ TEST_F(FsCommands, NamesThatAreNotUtf8AreListedInAFormThatReadsBack) {
 }
 
 TEST(ListedNames, RoundTripEveryName) {
-    for (const std::string raw : {std::string("plain.png"), std::string("résumé 汉字.jpg"), std::string("caf\xE9.png"),
+    for (const std::string& raw : {std::string("plain.png"), std::string("résumé 汉字.jpg"), std::string("caf\xE9.png"),
                                   std::string("\xEF\xBF\xBD"), std::string("\xC3"), std::string("\xED\xA0\x80.png"),
                                   std::string("\xC0\xAF"), std::string("a\xF4\x90\x80\x80")}) {
         const std::string listed = listed_name(raw);
