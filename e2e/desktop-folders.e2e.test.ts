@@ -119,16 +119,22 @@ describe('desktop folders', () => {
   const mixed = join(work, 'mixed');
   const special = join(work, 'special');
 
+  // The chosen files only: once a run has results, the report lists names too.
+  const RAIL_NAMES = '.file-list > li.file-item.clickable .file-name';
+  const railNames = () =>
+    desktop.page.evaluate((sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent ?? ''), RAIL_NAMES);
+
   async function importInto(folder: string, count: number): Promise<string[]> {
-    const before = (await fileNames(desktop.page)).length;
+    const before = (await railNames()).length;
     await clickButton(desktop.page, 'Import folder');
     await desktop.answerPicker('Choose image folder', folder);
     await desktop.page.waitForFunction(
-      (n) => document.querySelectorAll('.file-list .file-name').length >= n,
+      (sel, n) => document.querySelectorAll(sel).length >= n,
       { timeout: 30000 },
+      RAIL_NAMES,
       before + count,
     );
-    return (await fileNames(desktop.page)).slice(before) as string[];
+    return (await railNames()).slice(before);
   }
 
   test('folder import brings a file whose name is not UTF-8 along with the others', async () => {

@@ -106,6 +106,8 @@ struct CrashCase {
     const char* report_text;
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
 class CrashEnds : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashEnds, WithinTwoSecondsBySignalAndLeavesItsPanicLine) {
