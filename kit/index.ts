@@ -48,3 +48,20 @@ export { themeController, THEME_KEY } from './theme/appTheme';
 export { TOAST_DURATION_MS, useToasts, type Toast, type ToastKind, type ToastsApi } from './feedback/useToasts';
 export { ToastStack, type ToastStackProps } from './feedback/ToastStack';
 export { ConfirmDialog, type ConfirmDialogProps, type ConfirmLabels } from './feedback/ConfirmDialog';
+
+export {
+  createUpdateController,
+  clampPercent,
+  INITIAL_UPDATE_STATE,
+  type UpdateAdapter,
+  type UpdateController,
+  type UpdateControllerOptions,
+  type UpdateOffer,
+  type UpdatePhase,
+  type UpdateState,
+  type CheckOutcome,
+  type CheckSchedule,
+} from './update/createUpdateController';
+export { useUpdateController } from './update/useUpdateController';
+export { UpdateDialog, type UpdateDialogProps } from './update/UpdateDialog';
+export { UPDATE_DIALOG_TEXT, type UpdateDialogText } from './update/updateDialogText';
