@@ -264,13 +264,19 @@ class FsReadsStayInside : public FsCommands, public ::testing::WithParamInterfac
 TEST_P(FsReadsStayInside, LinksLeadingOutAreRefusedWithTheSystemsReason) {
     put(outside / "secret.png", "secret");
     const std::string path = GetParam().make(picked, outside);
-    for (const char* command : {"read_file", "read_dir"}) {
-        CommandReply r = call(command, {{"path", path}});
-        ASSERT_TRUE(r.is_error()) << command;
-        EXPECT_NE(r.bytes, secret);
-        if (!GetParam().refused_as_a_way_out) continue;
-        EXPECT_THAT(r.error, HasSubstr("forbidden path: " + path + " leads outside the chosen folder"));
-        EXPECT_THAT(r.error, HasSubstr("Invalid cross-device link"));
+    // The link is made after the folder was chosen; then the folder is chosen again, after it.
+    for (const char* when : {"after the pick", "before the pick"}) {
+        for (const char* command : {"read_file", "read_dir"}) {
+            CommandReply r = call(command, {{"path", path}});
+            ASSERT_TRUE(r.is_error()) << command << ", link made " << when;
+            EXPECT_NE(r.bytes, secret);
+            if (!GetParam().refused_as_a_way_out) continue;
+            EXPECT_THAT(r.error, HasSubstr("forbidden path: " + path + " leads outside the chosen folder"));
+            EXPECT_THAT(r.error, HasSubstr("Invalid cross-device link"));
+        }
+        // Choosing a link to a folder chooses the folder it leads to: nothing left to refuse.
+        if (!GetParam().refused_as_a_way_out) break;
+        scope->add(picked.string());
     }
 }
 
