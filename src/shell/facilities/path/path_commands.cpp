@@ -17,13 +17,14 @@ std::string join_paths(const std::vector<std::string>& parts) {
 
 namespace {
 
-// The parts to join, or the reason they cannot be joined.
+// The call's `paths`, a list of texts, or why it is not one.
 Result<std::vector<std::string>> path_parts(const CommandCall& call) {
+    const Error invalid = error("invalid args `paths` for command `join`: expected a list of texts");
     const Json* paths = array_arg(call, "paths");
-    if (!paths) return error("invalid args `paths` for command `join`: expected a list of texts");
+    if (!paths) return invalid;
     std::vector<std::string> parts;
     for (const Json& p : *paths) {
-        if (!p.is_string()) return error("invalid args `paths` for command `join`: expected a list of texts");
+        if (!p.is_string()) return invalid;
         std::string part = p.get<std::string>();
         // The system would cut the path short at the NUL, somewhere else than it reads.
         if (const auto nul = part.find('\0'); nul != std::string::npos)
@@ -38,7 +39,7 @@ Result<std::vector<std::string>> path_parts(const CommandCall& call) {
 CommandHandler make_path_handler() {
     return [](const CommandCall& call, const Respond& respond) {
         if (call.name != "join") return false;
-        auto parts = path_parts(call);
+        const auto parts = path_parts(call);
         respond(parts ? CommandReply::ok(join_paths(*parts)) : CommandReply::fail(parts.error()));
         return true;
     };
