@@ -13,6 +13,8 @@ APT_PACKAGES=(
   xvfb xauth xdotool x11-utils libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
   # browser tests and fixtures
   chromium imagemagick libimage-exiftool-perl libheif-examples webp
+  # update tests and benchmark: test certificates and signatures, the reference download
+  openssl curl
 )
 BENCH_PACKAGES=(
   # the 2560x1600 photos under /usr/share/wallpapers
