@@ -48,3 +48,7 @@ export { themeController, THEME_KEY } from './theme/appTheme';
 export { TOAST_DURATION_MS, useToasts, type Toast, type ToastKind, type ToastsApi } from './feedback/useToasts';
 export { ToastStack, type ToastStackProps } from './feedback/ToastStack';
 export { ConfirmDialog, type ConfirmDialogProps, type ConfirmLabels } from './feedback/ConfirmDialog';
+
+export { WindowHeader, DRAG_REGION_ATTRIBUTE, type WindowHeaderProps } from './window/WindowHeader';
+export { WINDOW_HEADER_TEXT, windowHeaderLabels, type WindowHeaderLabels } from './window/windowHeaderText';
+export { isMacLike } from './window/isMacLike';

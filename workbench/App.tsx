@@ -3,8 +3,8 @@ import { convertHeicToPng, isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { importFolder, isDesktop, saveAllToFolder } from '../desktop';
-import { ConfirmDialog, ToastStack, themeController, translateText, useT, useToasts, type ToastKind } from '../kit';
+import { closeWindow, importFolder, isDesktop, minimizeWindow, saveAllToFolder, TitleBar } from '../desktop';
+import { ConfirmDialog, ToastStack, themeController, translateText, useLang, useT, useToasts, type ToastKind } from '../kit';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
@@ -32,6 +32,7 @@ function isTypingTarget(target: EventTarget | null): boolean {
 
 export function App() {
   const t = useT();
+  const { lang } = useLang();
   const desktop = isDesktop();
   const [files, setFiles] = useState<File[]>([]);
   const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
@@ -201,8 +202,15 @@ export function App() {
     </>
   ) : undefined;
 
+  const modalOpen = clearConfirmOpen || removeIndex !== null;
+
   return (
     <div className="app">
+      {desktop && (
+        <div className="titlebar-slot" inert={modalOpen}>
+          <TitleBar title="Zentrova" lang={lang} onMinimize={() => void minimizeWindow()} onClose={() => void closeWindow()} />
+        </div>
+      )}
       <header className="topbar">
         <div className="brand">
           <div className="brand-mark">图</div>

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "shell/core/window_focus.hpp"
 #if MORWICK_FACILITY_SINGLE_INSTANCE
 #include "shell/facilities/single_instance/single_instance_facility.hpp"
 #endif
@@ -39,7 +40,7 @@ Facility placeholder(const char* name) {
 std::vector<Facility> registered_facilities() {
     std::vector<Facility> list;
 #if MORWICK_FACILITY_SINGLE_INSTANCE
-    list.push_back(make_single_instance_facility());
+    list.push_back(make_single_instance_facility(&focus_on_second_instance));
 #else
     list.push_back(placeholder("single-instance"));
 #endif

@@ -32,6 +32,9 @@
 #include "shell/command_bridge.hpp"
 #include "shell/command_router.hpp"
 #include "shell/core/app_facility.hpp"
+#include "shell/core/event_hub.hpp"
+#include "shell/core/window_facility.hpp"
+#include "shell/core/window_frame.hpp"
 #include "shell/reply_store.hpp"
 #include "shell/termination_signals.hpp"
 
@@ -86,6 +89,8 @@ struct ShellApp::Parts {
     SetupHook setup_hook;
     std::unique_ptr<CommandRouter> router;
     ReplyStore replies;
+    std::unique_ptr<EventHub> events;
+    std::vector<std::function<void()>> when_ready;
 
     std::unique_ptr<ZoomBlocker> zoom_blocker;
     std::unique_ptr<TerminationSignals> termination;
@@ -95,6 +100,7 @@ struct ShellApp::Parts {
     std::unique_ptr<QWebChannel> channel;
     std::unique_ptr<CommandBridge> bridge;
     std::unique_ptr<QWebEngineView> window;
+    std::unique_ptr<WindowFrame> frame;
     bool loop_running = false;
     int exit_code = 0;
 
@@ -131,13 +137,6 @@ std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppCont
     static char fallback_name[] = "morwick";
     static char* fallback_argv[] = {fallback_name, nullptr};
     auto parts = std::make_unique<ShellApp::Parts>(std::move(context));
-    parts->app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
-                              : std::make_unique<QApplication>(fallback_argc, fallback_argv);
-    // Per-user folders derived from the application name land under the identifier.
-    QApplication::setApplicationName(QString::fromStdString(parts->context.config.identifier));
-    QApplication::setApplicationDisplayName(QString::fromStdString(parts->context.config.product_name));
-    QApplication::setApplicationVersion(QString::fromStdString(parts->context.config.version));
-    QApplication::setDesktopFileName(QString::fromStdString(parts->context.config.identifier));
 
     parts->invoke_key = invoke_key_;
     parts->bridge_script = bridge_script_;
@@ -148,14 +147,35 @@ std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppCont
     std::unique_ptr<ShellApp> shell(new ShellApp(std::move(parts)));
     auto& p = *shell->parts_;
     p.facilities.push_back(make_app_facility(p.context));
+    p.facilities.push_back(make_window_facility(*shell));
+    ShellApp* host = shell.get();
+    p.events = std::make_unique<EventHub>([host](std::uint64_t channel, const Json& message) {
+        host->send_to_channel(channel, message);
+    });
+    Facility events;
+    events.name = "event";
+    events.handler = make_event_handler(*p.events);
+    p.facilities.push_back(std::move(events));
     for (auto& f : facilities_) p.facilities.push_back(std::move(f));
     facilities_.clear();
+    // Set up before the application object exists: a second start ends in the single-instance
+    // set-up without paying for the display connection and its graphics context.
     for (const auto& f : p.facilities) {
         if (f.setup) {
             if (auto error = f.setup(*shell)) return "facility " + f.name + ": " + *error;
         }
         p.router->add_facility(f.name, f.handler);
     }
+
+    p.app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
+                         : std::make_unique<QApplication>(fallback_argc, fallback_argv);
+    // Per-user folders derived from the application name land under the identifier.
+    QApplication::setApplicationName(QString::fromStdString(p.context.config.identifier));
+    QApplication::setApplicationDisplayName(QString::fromStdString(p.context.config.product_name));
+    QApplication::setApplicationVersion(QString::fromStdString(p.context.config.version));
+    QApplication::setDesktopFileName(QString::fromStdString(p.context.config.identifier));
+    for (auto& task : p.when_ready) task();
+    p.when_ready.clear();
     return shell;
 }
 
@@ -164,6 +184,7 @@ ShellApp::ShellApp(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 ShellApp::~ShellApp() {
     // The web view goes before its page, the page before its profile.
     if (!parts_) return;
+    parts_->frame.reset();
     parts_->window.reset();
     parts_->page.reset();
     parts_->bridge.reset();
@@ -177,12 +198,17 @@ const AppContext& ShellApp::context() const { return parts_->context; }
 
 QWidget* ShellApp::main_window() const { return parts_->window.get(); }
 
+void ShellApp::when_application_exists(std::function<void()> task) {
+    if (parts_->app) task();
+    else parts_->when_ready.push_back(std::move(task));
+}
+
 void ShellApp::send_to_channel(std::uint64_t channel, const Json& message) {
     if (parts_->bridge) parts_->bridge->send_to_channel(channel, message);
 }
 
-void ShellApp::emit_event(const std::string&, const Json&) {
-    // No page listener registry yet: events have no receivers.
+void ShellApp::emit_event(const std::string& event, const Json& payload) {
+    if (parts_->events) parts_->events->deliver(event, "main", payload);
 }
 
 void ShellApp::exit(int code) {
@@ -244,8 +270,10 @@ void ShellApp::run_event_loop() {
     ReplyStore* replies = &p.replies;
     CommandBridge* command_bridge = p.bridge.get();
     // Bodies still in the page go with the page: their calls fail.
-    QObject::connect(page, &QWebEnginePage::loadStarted, page, [replies, command_bridge] {
+    EventHub* events = p.events.get();
+    QObject::connect(page, &QWebEnginePage::loadStarted, page, [replies, command_bridge, events] {
         replies->clear();
+        events->clear();
         command_bridge->abandon_bodies("the page was reloaded");
     });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [command_bridge] {
@@ -276,6 +304,10 @@ void ShellApp::run_event_loop() {
         p.zoom_blocker = std::make_unique<ZoomBlocker>();
         p.app->installEventFilter(p.zoom_blocker.get());
     }
+
+    p.frame = std::make_unique<WindowFrame>(*p.window, [this](int width, int height) {
+        emit_event(kWindowResizedEvent, Json{{"width", width}, {"height", height}});
+    });
 
     p.termination = std::make_unique<TerminationSignals>([this](int) { exit(0); });
 
