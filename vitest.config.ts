@@ -19,6 +19,27 @@ function exifTags(_context: unknown, base64: string): Record<string, unknown> {
   }
 }
 
+export interface PointerStep {
+  type: 'move' | 'down' | 'up';
+  /** CSS pixels in the test frame's viewport. */
+  x: number;
+  y: number;
+}
+
+// Browser-test command: real mouse input, so pointer capture and releases outside the window behave as for a user.
+async function pointer(context: unknown, steps: PointerStep[]): Promise<void> {
+  const { page, frame } = context as { page: import('playwright').Page; frame(): Promise<import('playwright').Frame> };
+  const inner = await frame();
+  const box = await (await inner.frameElement()).boundingBox();
+  if (!box) throw new Error('test frame not laid out');
+  const scale = box.width / (await inner.evaluate(() => window.innerWidth));
+  for (const step of steps) {
+    await page.mouse.move(box.x + step.x * scale, box.y + step.y * scale);
+    if (step.type === 'down') await page.mouse.down();
+    if (step.type === 'up') await page.mouse.up();
+  }
+}
+
 const chromium = playwright({
   launchOptions: {
     executablePath: '/usr/bin/chromium',
@@ -57,7 +78,7 @@ export default defineConfig({
           name: 'browser',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.browser.test.{ts,tsx}'],
           testTimeout: 30000,
-          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags } },
+          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags, pointer } },
         },
       },
       {

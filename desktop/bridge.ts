@@ -1,33 +1,12 @@
 // The page's half of the desktop bridge: calls native commands through the object the shell
 // injects at document creation. Absent in a plain browser and in workers.
+import { BRIDGE_GLOBAL, type ChannelArgument, type InvokeOptions, type NativeBridge } from './bridge-protocol';
 
-export interface InvokeOptions {
-  /** Raw request body, for commands that take bytes (a file write). */
-  body?: Uint8Array;
-  /** Request headers, for commands that read them ("path", "options"). */
-  headers?: Record<string, string>;
-  /**
-   * 'blob': a byte answer arrives as a Blob. The web engine then keeps the bytes in its own
-   * storage without copying them through the page, which makes a File of them much cheaper.
-   */
-  answer?: 'blob';
-}
-
-/** What the shell's page script defines as `window.__MORWICK__`. */
-export interface NativeBridge {
-  readonly os: string;
-  invoke(command: string, args: Record<string, unknown>, options?: InvokeOptions): Promise<unknown>;
-  /** Registers a channel callback; answers the id the shell sends its messages to. */
-  channel(onMessage: (message: unknown) => void): number;
-  /** Drops a channel callback. */
-  closeChannel(id: number): void;
-}
-
-const BRIDGE_NAME = '__MORWICK__';
+export type { InvokeOptions, NativeBridge } from './bridge-protocol';
 
 function bridge(): NativeBridge | undefined {
   if (typeof window === 'undefined') return undefined;
-  const candidate = (window as unknown as Record<string, unknown>)[BRIDGE_NAME];
+  const candidate = (window as unknown as Record<string, unknown>)[BRIDGE_GLOBAL];
   return candidate && typeof candidate === 'object' ? (candidate as NativeBridge) : undefined;
 }
 
@@ -69,7 +48,7 @@ export class Channel<T = unknown> {
     bridge()?.closeChannel(this.id);
   }
 
-  toJSON(): string {
+  toJSON(): ChannelArgument {
     return `__CHANNEL__:${this.id}`;
   }
 }

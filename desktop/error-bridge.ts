@@ -33,3 +33,13 @@ export function installErrorBridge(): void {
     }
   });
 }
+
+/** A failure the page catches to show the user still reaches the log, as the same line an unhandled rejection gives. */
+export function logCaughtRejection(reason: unknown): void {
+  if (typeof window === 'undefined' || window === null || !hasBridge()) return;
+  try {
+    sendToLog(`REJ: ${String(reason)}`);
+  } catch {
+    // a reason that cannot be turned into text is dropped
+  }
+}

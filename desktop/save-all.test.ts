@@ -39,11 +39,13 @@ describe('saveAllToFolder', () => {
 
   test('writes every output into the chosen folder and answers the path as picked', async () => {
     shell.pickerAnswers.push('/out/');
-    const answer = await saveAllToFolder([result('a.webp', 1, 2), result('b.jpg', 3), result('a.webp', 7)]);
+    const answer = await saveAllToFolder([result('a.webp', 1, 2), result('b.jpg', 3), result('a.webp', 7), result('A.webp', 8)]);
     expect(answer).toBe('/out/');
     expect([...shell.written].map(([p, b]) => [p, Array.from(b)])).toEqual([
-      ['/out/a.webp', [7]], // equal names: the last stays
+      ['/out/a.webp', [1, 2]], // a name this save already wrote gets the ZIP's suffix
       ['/out/b.jpg', [3]],
+      ['/out/a (2).webp', [7]],
+      ['/out/A (3).webp', [8]],
     ]);
     expect(shell.pickerOptions).toEqual([{ directory: true, multiple: false, title: 't:native.chooseSaveTitle' }]);
     expect(shell.maxInFlight).toBe(1);

@@ -70,11 +70,33 @@ describe('desktop shell', () => {
       const bridge = (window as unknown as { __MORWICK__: Record<string, (...a: unknown[]) => Promise<unknown>> })
         .__MORWICK__;
       const settle = (p: Promise<unknown>) => p.then((value) => ({ value }), (error) => ({ error: String(error) }));
+      // A call made without the bridge, straight over the web channel, as any page script can.
+      const transport = (window as unknown as { qt: { webChannelTransport: { send(t: string): void; onmessage: (e: { data: string }) => void } } })
+        .qt.webChannelTransport;
+      const raw = (call: Record<string, unknown>) =>
+        new Promise<unknown>((resolve) => {
+          const session = 'e2e0'.repeat(5);
+          const previous = transport.onmessage;
+          transport.onmessage = (event) => {
+            const data = JSON.parse(event.data);
+            if (data.type === 10 && data.id === 4242) {
+              const post = (data.data.morwick.methods as [string, number][]).find((m) => m[0] === 'post')![1];
+              const text = JSON.stringify({ ...call, id: 1, session });
+              transport.send(JSON.stringify({ type: 6, object: 'morwick', method: post, args: [text], id: 4243 }));
+            } else if (data.type === 1 && typeof data.args?.[0] === 'string' && JSON.parse(data.args[0]).session === session) {
+              transport.onmessage = previous;
+              const answer = JSON.parse(data.args[0]);
+              resolve(answer.ok ? { value: answer.value } : { error: answer.error });
+            }
+            previous.call(transport, event);
+          };
+          transport.send(JSON.stringify({ type: 3, id: 4242 }));
+        });
       return {
         version: await settle(bridge.invoke('plugin:app|version', {})),
         name: await settle(bridge.invoke('plugin:app|name', {})),
-        staleKey: await settle(bridge.send({ key: 'Vz0u4.a}9(Ld&Mq2p[Bx', cmd: 'plugin:app|version', args: {} })),
-        noKey: await settle(bridge.send({ cmd: 'plugin:app|version', args: {} })),
+        staleKey: await raw({ key: 'Vz0u4.a}9(Ld&Mq2p[Bx', cmd: 'plugin:app|version', args: {} }),
+        noKey: await raw({ cmd: 'plugin:app|version', args: {} }),
         unknown: await settle(bridge.invoke('no_such_command', {})),
         refused: await settle(bridge.invoke('plugin:fs|remove', { path: '/tmp/x' })),
       };

@@ -28,6 +28,11 @@ test('long runs keep object URLs and workers bounded', async () => {
     document.querySelector('.dropzone')!.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, COUNT);
   await expect.poll(() => page.locator('[data-pane="rail"] .file-list > li').count(), { timeout: 20000 }).toBe(COUNT);
+  // The selected file's live render has its own worker; it settles before the runs are counted.
+  await page.waitForSelector('[data-pane="canvas"] .canvas-meta:has-text("Live")');
+  await page.waitForSelector('[data-pane="canvas"] .rendering-hint', { state: 'detached' });
+  const before = await counters(page);
+  expect(before.ended).toBe(before.started);
 
   await pressRunKey(page);
   await waitForReport(page, `Results (${COUNT} ok)`);
@@ -39,9 +44,9 @@ test('long runs keep object URLs and workers bounded', async () => {
   await waitForReport(page, `Results (${COUNT} ok)`);
   const second = await counters(page);
   expect(second.ended).toBe(second.started);
-  expect(second.started).toBe(first.started * 2);
-  // One URL per shown thumbnail plus the canvas picture: a second run adds none.
-  expect(first.liveUrls).toBeLessThanOrEqual(COUNT + 1);
+  expect(second.started - first.started).toBe(first.started - before.started);
+  // One URL per shown thumbnail plus the canvas's source, live render and batch result: a second run adds none.
+  expect(first.liveUrls).toBeLessThanOrEqual(COUNT + 3);
   expect(second.liveUrls).toBe(first.liveUrls);
 
   await page.click('[data-pane="rail"] .pane-head button.danger');

@@ -56,15 +56,20 @@ describe('a run through the user path', () => {
     await page.selectOption('#rename-mode', 'prefix');
     await page.fill('#rename-only-prefix', 'out-');
 
+    // The live render of the selected file has its own workers; they are settled before the run is counted.
+    const readWorkers = () => page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers());
+    await page.waitForSelector('[data-pane="canvas"] .rendering-hint', { state: 'detached' });
+    const previewWorkers = await readWorkers();
     // Two presses in one go: the second finds the first run going and starts nothing.
     await page.evaluate(() => {
       for (let i = 0; i < 2; i++) window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true }));
     });
     await waitForReport(page, 'Results (2 ok, 1 failed)');
 
-    const workers = await page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers());
+    const workers = await readWorkers();
     const poolSize = await page.evaluate(() => Math.min(4, navigator.hardwareConcurrency || 2, 3));
-    expect(workers).toEqual({ started: poolSize, ended: poolSize });
+    expect(previewWorkers.ended).toBe(previewWorkers.started);
+    expect({ started: workers.started - previewWorkers.started, ended: workers.ended - previewWorkers.ended }).toEqual({ started: poolSize, ended: poolSize });
 
     const errors = await page.$$eval('[data-pane="rail"] .errors p', (els) => els.map((el) => el.textContent ?? ''));
     expect(errors).toHaveLength(1);

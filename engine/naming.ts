@@ -81,3 +81,20 @@ function cutAt(text: string, length: number): string {
   const splitsPair = length > 1 && code >= 0xd800 && code <= 0xdbff;
   return text.slice(0, splitsPair ? length - 1 : length);
 }
+
+/**
+ * Names for writing a set of outputs side by side: a name already taken, in any letter case (a
+ * case-insensitive file system keeps only one of a.webp and A.webp), gets " (2)", " (3)"… before its
+ * extension.
+ */
+export function uniqueEntryNames(names: readonly string[]): string[] {
+  const taken = new Set<string>();
+  return names.map((name) => {
+    const { stem, ext } = splitFileName(name);
+    const dotted = ext ? `.${ext}` : '';
+    let candidate = name;
+    for (let n = 2; taken.has(candidate.toLowerCase()); n += 1) candidate = `${stem} (${n})${dotted}`;
+    taken.add(candidate.toLowerCase());
+    return candidate;
+  });
+}

@@ -52,3 +52,19 @@ export { ConfirmDialog, type ConfirmDialogProps, type ConfirmLabels } from './fe
 export { WindowHeader, DRAG_REGION_ATTRIBUTE, type WindowHeaderProps } from './window/WindowHeader';
 export { WINDOW_HEADER_TEXT, windowHeaderLabels, type WindowHeaderLabels } from './window/windowHeaderText';
 export { isMacLike } from './window/isMacLike';
+export {
+  createUpdateController,
+  clampPercent,
+  INITIAL_UPDATE_STATE,
+  type UpdateAdapter,
+  type UpdateController,
+  type UpdateControllerOptions,
+  type UpdateOffer,
+  type UpdatePhase,
+  type UpdateState,
+  type CheckOutcome,
+  type CheckSchedule,
+} from './update/createUpdateController';
+export { useUpdateController } from './update/useUpdateController';
+export { UpdateDialog, type UpdateDialogProps } from './update/UpdateDialog';
+export { UPDATE_DIALOG_TEXT, type UpdateDialogText } from './update/updateDialogText';

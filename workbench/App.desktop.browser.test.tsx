@@ -6,18 +6,21 @@ import { App } from './App';
 i18n.setLang('en');
 const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
 
-async function png(width: number, height: number, colour: string): Promise<Uint8Array> {
+async function png(width: number, height: number, colour: string, type = 'image/png'): Promise<Uint8Array> {
   const canvas = new OffscreenCanvas(width, height);
   const ctx = canvas.getContext('2d')!;
   ctx.fillStyle = colour;
   ctx.fillRect(0, 0, width, height);
-  return new Uint8Array(await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer());
+  return new Uint8Array(await (await canvas.convertToBlob({ type })).arrayBuffer());
 }
 
 // The shell's folder picker, listing, join, read and write, over an in-memory tree.
 type Tree = { [name: string]: Tree | Uint8Array };
 const pickerAnswers: (string | null)[] = [];
 const written = new Map<string, Uint8Array>();
+const logged: string[] = [];
+// Command and path of a call the shell refuses, with the shell's error text.
+const refusals = new Map<string, string>();
 let tree: Tree = {};
 
 function lookup(path: string): Tree | Uint8Array | undefined {
@@ -29,6 +32,8 @@ function lookup(path: string): Tree | Uint8Array | undefined {
 const fakeBridge = {
   os: 'linux',
   async invoke(command: string, args: Record<string, unknown> = {}, options: { body?: Uint8Array; headers?: Record<string, string> } = {}) {
+    const refusal = refusals.get(`${command} ${String(args.path ?? decodeURIComponent(options.headers?.path ?? ''))}`);
+    if (refusal !== undefined) throw refusal;
     switch (command) {
       case 'plugin:dialog|open':
         return pickerAnswers.shift() ?? null;
@@ -42,6 +47,9 @@ const fakeBridge = {
         return lookup(String(args.path));
       case 'plugin:fs|write_file':
         written.set(decodeURIComponent(options.headers!.path), options.body!);
+        return null;
+      case 'debug_log':
+        logged.push(String(args.msg));
         return null;
       default:
         throw new Error(`unexpected ${command}`);
@@ -60,7 +68,8 @@ let root: Root;
 let container: HTMLDivElement;
 
 beforeAll(async () => {
-  tree = { pics: { 'a.png': await png(64, 32, '#c03030'), 'notes.txt': new Uint8Array([1]), sub: { 'b.PNG': await png(20, 40, '#3030c0') } } };
+  const dup = { 'dup.png': await png(10, 10, '#30c030'), 'dup.jpg': await png(12, 12, '#c0c030', 'image/jpeg') };
+  tree = { dups: dup, pics: { 'a.png': await png(64, 32, '#c03030'), 'notes.txt': new Uint8Array([1]), sub: { 'b.PNG': await png(20, 40, '#3030c0') } } };
   (window as unknown as { __MORWICK__: unknown }).__MORWICK__ = fakeBridge;
   container = document.createElement('div');
   document.body.appendChild(container);
@@ -99,4 +108,35 @@ test('on the desktop: folder import, a run, save all into a folder, and a cancel
   button(t('native.saveAll', { n: 2 }))!.click();
   await until(() => container.querySelector('[data-pane="sidebar"] .progress-current') === null);
   expect(written.size).toBe(2);
+});
+
+test('a failed import or save shows its reason and is logged; outputs of one name are all saved', async () => {
+  const toastTexts = () => [...document.querySelectorAll('.qzk-toast-error')].map((el) => el.textContent);
+  refusals.set('plugin:fs|read_dir /gone', 'No such file or directory (os error 2)');
+  pickerAnswers.push('/gone');
+  button(t('native.importFolder'))!.click();
+  await until(() => toastTexts().length === 1);
+  expect(toastTexts()).toEqual([t('native.importFailed', { reason: 'No such file or directory (os error 2)' })]);
+  expect(logged).toEqual(['REJ: No such file or directory (os error 2)']);
+  expect(button(t('native.importFolder'))!.disabled).toBe(false);
+
+  // dup.png and dup.jpg both become dup.webp: the second is written beside the first.
+  pickerAnswers.push('/dups');
+  button(t('native.importFolder'))!.click();
+  await until(() => container.querySelectorAll('[data-pane="rail"] .pane-body .file-list > li').length === 4);
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
+  await until(() => button(t('native.saveAll', { n: 4 })) !== undefined);
+  pickerAnswers.push('/out2');
+  button(t('native.saveAll', { n: 4 }))!.click();
+  await until(() => container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent === t('native.savedTo', { path: '/out2' }));
+  expect([...written.keys()].filter((path) => path.startsWith('/out2/'))).toEqual(['/out2/a.webp', '/out2/b.webp', '/out2/dup.webp', '/out2/dup (2).webp']);
+
+  refusals.set('plugin:fs|write_file /full/b.webp', 'No space left on device (os error 28)');
+  pickerAnswers.push('/full');
+  button(t('native.saveAll', { n: 4 }))!.click();
+  // The first toast may have expired by now on a slow machine.
+  await until(() => toastTexts().includes(t('native.saveFailed', { reason: 'No space left on device (os error 28)' })));
+  expect(logged[1]).toBe('REJ: No space left on device (os error 28)');
+  // The earlier save's line stays: this one wrote only part of the outputs.
+  expect(container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent).toBe(t('native.savedTo', { path: '/out2' }));
 });

@@ -3,9 +3,21 @@ import { convertHeicToPng, isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { closeWindow, importFolder, isDesktop, minimizeWindow, saveAllToFolder, TitleBar } from '../desktop';
-import { ConfirmDialog, ToastStack, themeController, translateText, useLang, useT, useToasts, type ToastKind } from '../kit';
-import { CanvasPlaceholder } from './CanvasPlaceholder';
+import { closeWindow, importFolder, isDesktop, minimizeWindow, saveAllToFolder, TitleBar, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
+import { logCaughtRejection } from '../desktop/error-bridge';
+import {
+  ConfirmDialog,
+  ToastStack,
+  UpdateDialog,
+  themeController,
+  translateText,
+  useLang,
+  useT,
+  useToasts,
+  useUpdateController,
+  type ToastKind,
+} from '../kit';
+import { CanvasEditor } from './canvas/CanvasEditor';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
@@ -15,6 +27,7 @@ import { ReportPanel } from './results/ReportPanel';
 import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
 import { SettingsPlaceholder } from './SettingsPlaceholder';
 import { Sidebar } from './Sidebar';
+import { failureReason, ToastContext } from './toast';
 
 type Page = 'workbench' | 'settings';
 type NativeBusy = 'import' | 'save' | null;
@@ -30,10 +43,18 @@ function isTypingTarget(target: EventTarget | null): boolean {
   return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement;
 }
 
+// Any modal question on screen (the rail's, the recipes', the update dialog) holds the shortcuts and
+// keeps a second question from opening over it.
+function modalOpen(): boolean {
+  return document.querySelector('dialog[open]') !== null;
+}
+
 export function App() {
   const t = useT();
   const { lang } = useLang();
   const desktop = isDesktop();
+  // The settings page's manual check is `updates.checkNow`.
+  const updates = useUpdateController(updateAdapter, desktop ? { checkSchedule: UPDATE_CHECK_SCHEDULE } : undefined);
   const [files, setFiles] = useState<File[]>([]);
   const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
   const [options, setOptions] = useState<ProcessOptions>(DEFAULT_OPTIONS);
@@ -80,17 +101,28 @@ export function App() {
 
   const acceptFiles = useCallback((list: readonly File[]) => addFiles(acceptedFiles(list)), [addFiles]);
 
+  // The user sees why a native file operation failed; the log keeps its line.
+  const nativeFailed = useCallback(
+    (key: string, error: unknown) => {
+      push('error', translateText(key, { reason: failureReason(error) }));
+      logCaughtRejection(error);
+    },
+    [push],
+  );
+
   const importFromFolder = useCallback(async () => {
     if (nativeBusyRef.current) return;
     nativeBusyRef.current = 'import';
     setNativeBusy('import');
     try {
       addFiles(await importFolder());
+    } catch (error) {
+      nativeFailed('native.importFailed', error);
     } finally {
       nativeBusyRef.current = null;
       setNativeBusy(null);
     }
-  }, [addFiles]);
+  }, [addFiles, nativeFailed]);
 
   const saveToFolder = useCallback(async (report: BatchReport) => {
     if (report.results.length === 0 || nativeBusyRef.current) return;
@@ -98,13 +130,17 @@ export function App() {
     setNativeBusy('save');
     try {
       setSavedTo(await saveAllToFolder(report.results));
+    } catch (error) {
+      nativeFailed('native.saveFailed', error);
     } finally {
       nativeBusyRef.current = null;
       setNativeBusy(null);
     }
-  }, []);
+  }, [nativeFailed]);
 
+  // The list a run works on cannot shrink under it.
   const clearAll = useCallback(() => {
+    if (runningRef.current) return;
     setFiles([]);
     setEdits(EMPTY_EDITS);
     setSelectedIndex(null);
@@ -115,7 +151,7 @@ export function App() {
 
   const removeFile = useCallback((index: number) => {
     const count = latest.current.files.length;
-    if (index < 0 || index >= count) return;
+    if (runningRef.current || index < 0 || index >= count) return;
     setFiles((current) => current.filter((_, i) => i !== index));
     setEdits((current) => removeEditAt(current, index));
     setSelectedIndex((current) => selectionAfterRemoval(current, index, count));
@@ -172,13 +208,23 @@ export function App() {
 
   const toast = useCallback((text: string, kind: ToastKind = 'info') => push(kind, text), [push]);
 
+  const askRemoval = useCallback((index: number) => {
+    if (runningRef.current || modalOpen()) return;
+    setRemoveIndex(index);
+  }, []);
+
+  const askClear = useCallback(() => {
+    if (runningRef.current || modalOpen()) return;
+    setClearConfirmOpen(true);
+  }, []);
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (isTypingTarget(event.target)) return;
+      if (isTypingTarget(event.target) || modalOpen()) return;
       if (event.key === 'Delete') {
         if (selectedIndex === null || running || page === 'settings') return;
         event.preventDefault();
-        setRemoveIndex(selectedIndex);
+        askRemoval(selectedIndex);
       } else if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
         event.preventDefault();
         void startRun();
@@ -186,7 +232,7 @@ export function App() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [selectedIndex, running, page, startRun]);
+  }, [selectedIndex, running, page, startRun, askRemoval]);
 
   const saveAllButton = (report: BatchReport) => (
     <button type="button" disabled={nativeBusy !== null} onClick={() => void saveToFolder(report)}>
@@ -202,12 +248,13 @@ export function App() {
     </>
   ) : undefined;
 
-  const modalOpen = clearConfirmOpen || removeIndex !== null;
+  // The modal dialog already blocks the page; the title bar says so too, for its drag region.
+  const questionOpen = clearConfirmOpen || removeIndex !== null;
 
-  return (
+  const layout = (
     <div className="app">
       {desktop && (
-        <div className="titlebar-slot" inert={modalOpen}>
+        <div className="titlebar-slot" inert={questionOpen}>
           <TitleBar title="Zentrova" lang={lang} onMinimize={() => void minimizeWindow()} onClose={() => void closeWindow()} />
         </div>
       )}
@@ -232,7 +279,7 @@ export function App() {
             <div className="pane-head">
               <h2>{t('rail.title')}</h2>
               {files.length > 0 && (
-                <button type="button" className="danger" disabled={running} onClick={() => setClearConfirmOpen(true)}>
+                <button type="button" className="danger" disabled={running} onClick={askClear}>
                   {t('rail.clear')}
                 </button>
               )}
@@ -249,7 +296,7 @@ export function App() {
                 files={files}
                 selectedIndex={selectedIndex}
                 onSelect={setSelectedIndex}
-                onRemove={setRemoveIndex}
+                onRemove={askRemoval}
                 disabled={running}
                 edits={edits}
               />
@@ -286,7 +333,19 @@ export function App() {
               )}
             </div>
             <div className="pane-body">
-              <CanvasPlaceholder file={selectedFile ?? null} result={selectedResult ?? null} onChooseFiles={() => fileInput.current?.click()} />
+              <CanvasEditor
+                file={selectedFile ?? null}
+                result={selectedResult ?? null}
+                edit={selectedEdit}
+                mode={mode}
+                options={options}
+                tool={tool}
+                onToolChange={setTool}
+                onCropChange={(crop) => updateEdit({ crop })}
+                onMosaicChange={(mosaic) => updateEdit({ mosaic })}
+                onWatermarkChange={(watermark) => updateEdit({ watermark })}
+                onChooseFiles={() => fileInput.current?.click()}
+              />
               {stitchReport && <ReportPanel report={stitchReport} showZip={!desktop} />}
             </div>
           </section>
@@ -323,6 +382,7 @@ export function App() {
       <ConfirmDialog
         open={clearConfirmOpen}
         danger
+        disabled={running}
         labels={{ title: t('confirm.clearTitle'), confirm: t('confirm.clear'), cancel: t('confirm.cancel') }}
         body={t('confirm.clearBody', { n: files.length })}
         onConfirm={clearAll}
@@ -331,15 +391,26 @@ export function App() {
       <ConfirmDialog
         open={removeIndex !== null}
         danger
+        disabled={running}
         labels={{ title: t('confirm.removeTitle'), confirm: t('confirm.remove'), cancel: t('confirm.cancel') }}
         body={t('confirm.removeBody', { name: removeName })}
         onConfirm={() => {
+          if (runningRef.current) return;
           if (removeIndex !== null) removeFile(removeIndex);
           setRemoveIndex(null);
         }}
         onCancel={() => setRemoveIndex(null)}
       />
       <ToastStack items={toasts} onExpire={removeToast} />
+      <UpdateDialog
+        snapshot={updates.getSnapshot()}
+        lang={lang}
+        onAccept={updates.accept}
+        onDismiss={updates.dismiss}
+        onRetry={updates.retry}
+        onInstall={updates.installAndRelaunch}
+      />
     </div>
   );
+  return <ToastContext.Provider value={toast}>{layout}</ToastContext.Provider>;
 }

@@ -1,16 +1,19 @@
 import { useEffect, useState } from 'react';
 
-/** An object URL of the blob while it is shown; revoked when the blob changes or the user goes away. */
+/**
+ * An object URL of the blob while it is shown; revoked when the blob changes or the user goes away.
+ * Until the new blob's URL is made, null rather than the previous blob's URL.
+ */
 export function useObjectUrl(blob: Blob | null | undefined): string | null {
-  const [url, setUrl] = useState<string | null>(null);
+  const [made, setMade] = useState<{ blob: Blob; url: string } | null>(null);
   useEffect(() => {
     if (!blob) {
-      setUrl(null);
+      setMade(null);
       return;
     }
-    const made = URL.createObjectURL(blob);
-    setUrl(made);
-    return () => URL.revokeObjectURL(made);
+    const url = URL.createObjectURL(blob);
+    setMade({ blob, url });
+    return () => URL.revokeObjectURL(url);
   }, [blob]);
-  return url;
+  return made && blob && made.blob === blob ? made.url : null;
 }

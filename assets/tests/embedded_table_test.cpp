@@ -58,9 +58,9 @@ TEST(EmbeddedTable, OtherFilesAreServedAsPackagedWithTheirType) {
         const auto& asset = std::get<ServedAsset>(served);
         EXPECT_EQ(asset.body.size(), entry.plain_size) << entry.path;
         EXPECT_TRUE(asset.policy.empty());
-        if (entry.path.ends_with(".js")) EXPECT_EQ(asset.content_type, "text/javascript");
-        if (entry.path.ends_with(".css")) EXPECT_EQ(asset.content_type, "text/css");
-        if (entry.path.ends_with(".png")) EXPECT_EQ(asset.content_type, "image/png");
+        if (entry.path.ends_with(".js")) { EXPECT_EQ(asset.content_type, "text/javascript"); }
+        if (entry.path.ends_with(".css")) { EXPECT_EQ(asset.content_type, "text/css"); }
+        if (entry.path.ends_with(".png")) { EXPECT_EQ(asset.content_type, "image/png"); }
     }
 }
 

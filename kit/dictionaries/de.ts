@@ -220,6 +220,7 @@ export const de: AppDictionary = {
     downloaded: 'Als Textdatei gespeichert',
     download: 'Herunterladen',
     moreErrors: '…insgesamt {n} Fehler',
+    zipFailed: 'ZIP konnte nicht erstellt werden: {reason}',
   },
   error: {
     heic: 'Dieses Bildformat kann nicht gelesen werden — bitte stattdessen JPG/PNG verwenden',
@@ -235,6 +236,8 @@ export const de: AppDictionary = {
     savedTo: 'Gespeichert in {path}',
     chooseFolderTitle: 'Bildordner auswählen',
     chooseSaveTitle: 'Speicherort auswählen',
+    importFailed: 'Ordnerimport fehlgeschlagen: {reason}',
+    saveFailed: 'Speichern im Ordner fehlgeschlagen: {reason}',
   },
   confirm: {
     cancel: 'Abbrechen',

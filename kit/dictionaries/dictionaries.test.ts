@@ -32,8 +32,8 @@ describe('every language matches English', () => {
   });
 });
 
-test('English keys: 202 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
-  expect(Object.keys(english)).toHaveLength(202);
+test('English keys: 205 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
+  expect(Object.keys(english)).toHaveLength(205);
   expect(Object.keys(APP_DICTIONARIES.en)).toHaveLength(31);
   const withPlaceholders = Object.fromEntries(
     Object.entries(english)
@@ -55,8 +55,11 @@ test('English keys: 202 in 31 sections, and the placeholder keys carry exactly t
     'results.total': 'a,b,delta',
     'results.expand': 'n',
     'results.moreErrors': 'n',
+    'results.zipFailed': 'reason',
     'native.saveAll': 'n',
     'native.savedTo': 'path',
+    'native.importFailed': 'reason',
+    'native.saveFailed': 'reason',
     'confirm.clearBody': 'n',
     'confirm.removeBody': 'name',
     'confirm.recipeBody': 'name',

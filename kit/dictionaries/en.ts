@@ -219,6 +219,7 @@ export const en = {
     downloaded: 'Saved as text file',
     download: 'Download',
     moreErrors: '…{n} failures in total',
+    zipFailed: 'Could not build the ZIP: {reason}',
   },
   error: {
     heic: 'This image format cannot be read — please use JPG/PNG instead',
@@ -234,6 +235,8 @@ export const en = {
     savedTo: 'Saved to {path}',
     chooseFolderTitle: 'Choose image folder',
     chooseSaveTitle: 'Choose save location',
+    importFailed: 'Folder import failed: {reason}',
+    saveFailed: 'Saving to the folder failed: {reason}',
   },
   confirm: {
     cancel: 'Cancel',

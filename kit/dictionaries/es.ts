@@ -220,6 +220,7 @@ export const es: AppDictionary = {
     downloaded: 'Guardado como archivo de texto',
     download: 'Descargar',
     moreErrors: '…{n} errores en total',
+    zipFailed: 'No se pudo crear el ZIP: {reason}',
   },
   error: {
     heic: 'No se puede leer este formato de imagen — usa JPG/PNG en su lugar',
@@ -235,6 +236,8 @@ export const es: AppDictionary = {
     savedTo: 'Guardado en {path}',
     chooseFolderTitle: 'Elegir carpeta de imágenes',
     chooseSaveTitle: 'Elegir ubicación de guardado',
+    importFailed: 'Error al importar la carpeta: {reason}',
+    saveFailed: 'Error al guardar en la carpeta: {reason}',
   },
   confirm: {
     cancel: 'Cancelar',

@@ -220,6 +220,7 @@ export const ja: AppDictionary = {
     downloaded: 'テキストファイルとして保存しました',
     download: 'ダウンロード',
     moreErrors: '…合計 {n} 件の失敗',
+    zipFailed: 'ZIP を作成できませんでした：{reason}',
   },
   error: {
     heic: 'この画像形式は読み込めません — JPG/PNG をお使いください',
@@ -235,6 +236,8 @@ export const ja: AppDictionary = {
     savedTo: '{path} に保存しました',
     chooseFolderTitle: '画像フォルダーを選択',
     chooseSaveTitle: '保存先を選択',
+    importFailed: 'フォルダーの読み込みに失敗しました：{reason}',
+    saveFailed: 'フォルダーへの保存に失敗しました：{reason}',
   },
   confirm: {
     cancel: 'キャンセル',

@@ -220,6 +220,7 @@ export const zh: AppDictionary = {
     downloaded: '已存为文本文件',
     download: '下载',
     moreErrors: '…等共 {n} 个失败',
+    zipFailed: '打包 ZIP 失败:{reason}',
   },
   error: {
     heic: '无法读取此图片格式,请改用 JPG/PNG',
@@ -235,6 +236,8 @@ export const zh: AppDictionary = {
     savedTo: '已保存到 {path}',
     chooseFolderTitle: '选择图片文件夹',
     chooseSaveTitle: '选择保存位置',
+    importFailed: '导入文件夹失败:{reason}',
+    saveFailed: '保存到文件夹失败:{reason}',
   },
   confirm: {
     cancel: '取消',

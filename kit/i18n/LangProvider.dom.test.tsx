@@ -30,6 +30,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   localStorage.clear();
   document.documentElement.className = '';
+  document.documentElement.removeAttribute('lang');
 });
 
 describe('application language at load', () => {
@@ -103,13 +104,16 @@ test('the provider re-renders everything below in the chosen language and stores
     ),
   );
   expect(container.textContent).toBe('Process (3)|missing.key');
+  expect(document.documentElement.lang).toBe('en-US');
   act(() => kit.i18n.setLang('de'));
   expect(container.textContent).toBe('Verarbeiten (3)|missing.key');
+  expect(document.documentElement.lang).toBe('de-DE');
   const rendersBefore = renders.length;
   act(() => kit.i18n.setLang('de'));
   expect(renders.length).toBe(rendersBefore);
   act(() => container.querySelector('button')!.click());
   expect(container.textContent).toBe('処理（3 枚）|missing.key');
+  expect(document.documentElement.lang).toBe('ja-JP');
   expect(localStorage.getItem('morwick:lang')).toBe('ja');
   expect(kit.translateText('confirm.clearBody', { n: 2 })).toBe('2 枚の画像と、画像ごとの編集をすべて削除します。元に戻すことはできません。');
 });

@@ -1,6 +1,6 @@
-import { createContext, useCallback, useContext, useMemo, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import { i18n, toSupportedLang } from './appI18n';
-import type { LanguageCode } from './registry';
+import { LANGUAGE_REGISTRY, type LanguageCode } from './registry';
 import type { TranslateValues } from './translate';
 
 export interface LangContextValue {
@@ -19,6 +19,10 @@ const setAppLang = (code: LanguageCode) => i18n.setLang(code);
 export function LangProvider({ children }: { children?: ReactNode }) {
   const lang = useSyncExternalStore(i18n.subscribe, readLang, readLang);
   const value = useMemo<LangContextValue>(() => ({ lang, setLang: setAppLang }), [lang]);
+  // Screen readers, hyphenation and the spell checker follow the document's language.
+  useLayoutEffect(() => {
+    document.documentElement.lang = LANGUAGE_REGISTRY[lang].bcp47;
+  }, [lang]);
   return <LangContext.Provider value={value}>{children}</LangContext.Provider>;
 }
 

@@ -12,9 +12,12 @@ inline constexpr std::string_view reply_path_prefix = "/__morwick__/reply/";
 // slice: NAME(id, offset, length) answers an ArrayBuffer, or null.
 inline constexpr std::string_view body_take_function = "__MORWICK_TAKE__";
 
-// The page script that defines window.__MORWICK__, rendered once per start. `channel_script`
-// is Qt's web channel client (qwebchannel.js), kept private to the bridge.
-std::string render_bridge_script(std::string_view os_name, std::string_view invoke_key,
-                                 std::string_view channel_script);
+// The page script that defines window.__MORWICK__, rendered once per start from the bridge
+// script the page build made (embedded in the program): the operating system's name, the
+// invoke key and the shell's names go in as JSON strings.
+std::string render_bridge_script(std::string_view os_name, std::string_view invoke_key);
+
+// The same for a given built script.
+std::string render_bridge_script(std::string_view script, std::string_view os_name, std::string_view invoke_key);
 
 }  // namespace morwick::shell

@@ -4,13 +4,10 @@
 // added, and routes each call of the family to the facility's handler once the bridge has
 // checked the invoke key, the calling page's origin and the permission table.
 //
-// Convention for a facility in src/shell/facilities/<folder>/ (folder = name with '-' as '_'):
-//   - its own CMakeLists.txt defining the library target `shell_facility_<folder>`, linking
-//     `morwick_shell_api` (this header and lib/);
-//   - the header facilities/<folder>/<folder>_facility.hpp declaring
-//         morwick::shell::Facility make_<folder>_facility();
-//   - src/shell/CMakeLists.txt adds every such folder that has a CMakeLists.txt and links its
-//     target into the program; run() adds the facilities in their fixed order.
+// A facility lives in src/shell/facilities/<folder>/ (folder = name with '-' as '_'): its
+// CMakeLists.txt calls morwick_add_facility (see facilities/CMakeLists.txt), its header
+// <folder>_facility.hpp declares `morwick::shell::Facility make_<folder>_facility();`, and
+// facility_list.cpp adds it in the fixed registration order.
 #include <cstdint>
 #include <functional>
 #include <optional>

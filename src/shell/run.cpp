@@ -4,17 +4,12 @@
 #include <cstdlib>
 #include <variant>
 
+#include "commands/commands.hpp"
 #include "lib/assets/embedded_assets.hpp"
+#include "lib/setup/app_setup.hpp"
 #include "shell/context_thread.hpp"
 #include "shell/facility_list.hpp"
 #include "shell/shell.hpp"
-
-#if MORWICK_HAS_SETUP
-#include "lib/setup/app_setup.hpp"
-#endif
-#if MORWICK_HAS_COMMANDS
-#include "commands/commands.hpp"
-#endif
 
 namespace morwick::shell {
 namespace {
@@ -25,19 +20,9 @@ namespace {
     std::_Exit(101);
 }
 
-SetupResult application_setup([[maybe_unused]] ShellApp& app) {
-#if MORWICK_HAS_SETUP
+SetupResult application_setup(ShellApp& app) {
     morwick::app_setup(app.context().config.identifier, app.context().config.version);
-#endif
     return std::nullopt;
-}
-
-CommandHandler application_commands() {
-#if MORWICK_HAS_COMMANDS
-    return &morwick::dispatch_command;
-#else
-    return {};
-#endif
 }
 
 }  // namespace
@@ -46,7 +31,7 @@ void run_with(const ContextFactory& make_context) {
     ShellBuilder builder;
     for (auto& facility : registered_facilities()) builder.add_facility(std::move(facility));
     builder.set_setup_hook(application_setup);
-    builder.set_command_handler(application_commands());
+    builder.set_command_handler(&morwick::dispatch_command);
 
     auto outcome = create_context_on_thread(
         [&make_context] { return make_context(AssetProvider(embedded_asset_table())); });

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -49,12 +48,6 @@ std::string make_invoke_key() {
     std::array<std::uint8_t, 16> bytes{};
     os_random_fill(bytes);
     return *z85_encode(bytes);
-}
-
-std::string web_channel_client() {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
 }
 
 // Keeps the page at its own zoom: the window's zoom hotkeys are off.
@@ -108,7 +101,7 @@ struct ShellApp::Parts {
 };
 
 ShellBuilder::ShellBuilder() : invoke_key_(make_invoke_key()) {
-    bridge_script_ = render_bridge_script("linux", invoke_key_, web_channel_client());
+    bridge_script_ = render_bridge_script("linux", invoke_key_);
 }
 
 ShellBuilder& ShellBuilder::add_facility(Facility facility) {
@@ -127,7 +120,6 @@ ShellBuilder& ShellBuilder::set_command_handler(CommandHandler handler) {
 }
 
 std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppContext context) {
-    if (web_channel_client().empty()) return std::string("the web channel client script is missing");
     const WindowConfig* window = context.window("main");
     if (!window) return std::string("the configuration has no window `main`");
 

@@ -1,8 +1,17 @@
-import { useState } from 'react';
 import type { ProcessOptions, RenameOptions } from '../../engine/records';
 import { useT } from '../../kit';
 import { AdvancedSection } from './AdvancedSection';
-import { FORMAT_CHOICES, ICO_SIZES, RENAME_MODES, RESIZE_PRESETS, numberFromField, resizePresetValue, withOutput, without } from './choices';
+import {
+  FORMAT_CHOICES,
+  ICO_SIZES,
+  RENAME_MODES,
+  RESIZE_PRESETS,
+  customResizeChosen,
+  numberFromField,
+  resizePresetValue,
+  withOutput,
+  without,
+} from './choices';
 import { Check, FieldLabel, NumberField, Slider } from './fields';
 
 export interface PanelProps {
@@ -19,9 +28,8 @@ export function ExportPanel({ options, onChange }: PanelProps) {
   const quality = Math.round((output.quality ?? 0.85) * 100);
   const resize = output.resize ?? null;
   // Once chosen, "custom" stays shown while the long edge is custom-typed, even when it equals a preset.
-  const [customChosen, setCustomChosen] = useState(false);
   const derived = resizePresetValue(resize);
-  const preset = customChosen && resize?.mode === 'longest' ? 'custom' : derived;
+  const preset = customResizeChosen(output) && resize?.mode === 'longest' ? 'custom' : derived;
 
   const setRename = (change: Partial<RenameOptions>) =>
     onChange({ ...options, rename: { ...(rename ?? { mode: 'keep' }), ...change } as RenameOptions });
@@ -64,8 +72,9 @@ export function ExportPanel({ options, onChange }: PanelProps) {
           onChange={(event) => {
             const row = RESIZE_PRESETS.find((p) => p.value === event.currentTarget.value);
             if (!row) return;
-            setCustomChosen(row.value === 'custom');
-            onChange(row.spec ? withOutput(options, { resize: { ...row.spec } }) : withOutput(options, {}, ['resize']));
+            if (row.value === 'custom') onChange(withOutput(options, { resize: { ...row.spec! }, customResize: true }));
+            else if (row.spec) onChange(withOutput(options, { resize: { ...row.spec } }, ['customResize']));
+            else onChange(withOutput(options, {}, ['resize', 'customResize']));
           }}
         >
           {RESIZE_PRESETS.map((row) => (

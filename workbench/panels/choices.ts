@@ -62,6 +62,19 @@ export const BATCH_IMAGE_WATERMARK: Readonly<ImageWatermark> = Object.freeze({
 
 export const ICO_SIZES = [16, 32, 48, 256];
 
+/**
+ * The output record as the panels keep it: `customResize` remembers that the user chose the custom long
+ * edge, so a value equal to a preset's still shows as custom after the panel is shown again. The engine
+ * reads no such field.
+ */
+export interface PanelOutput extends OutputOptions {
+  customResize?: boolean;
+}
+
+export function customResizeChosen(output: OutputOptions): boolean {
+  return (output as PanelOutput).customResize === true;
+}
+
 /** The preset row a resize shows: "none" without one, the first row of equal mode and value, else "custom". */
 export function resizePresetValue(resize: ResizeSpec | null | undefined): string {
   if (!resize) return 'none';
@@ -83,8 +96,8 @@ export function numberFromField(text: string, empty = 0): number {
   return Number.isNaN(value) ? empty : value;
 }
 
-export function withOutput(options: ProcessOptions, change: Partial<OutputOptions>, remove: (keyof OutputOptions)[] = []): ProcessOptions {
-  const output: OutputOptions = { ...options.output, ...change };
+export function withOutput(options: ProcessOptions, change: Partial<PanelOutput>, remove: (keyof PanelOutput)[] = []): ProcessOptions {
+  const output: PanelOutput = { ...options.output, ...change };
   for (const key of remove) delete output[key];
   return { ...options, output };
 }

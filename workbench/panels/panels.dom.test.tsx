@@ -4,6 +4,7 @@ import type { ProcessOptions } from '../../engine/records';
 import { i18n } from '../../kit';
 import { buttonByText, click, enter, render } from '../dom-harness';
 import { DEFAULT_OPTIONS } from '../options';
+import { Sidebar } from '../Sidebar';
 import { AdjustPanel } from './AdjustPanel';
 import { ExportPanel } from './ExportPanel';
 import { TransformPanel } from './TransformPanel';
@@ -80,6 +81,48 @@ describe('export panel', () => {
     expect(($('#rename-only-prefix') as HTMLInputElement).value).toBe('');
     enter($('#rename-mode'), 'keep');
     expect(state.options.rename).toBeUndefined();
+  });
+
+  test('the custom long edge is still chosen after another tab was shown', () => {
+    const state = { options: DEFAULT_OPTIONS };
+    function Host() {
+      const [options, setOptions] = useState(DEFAULT_OPTIONS);
+      state.options = options;
+      const noop = () => {};
+      return (
+        <Sidebar
+          options={options}
+          onChange={setOptions}
+          disabled={false}
+          fileCount={0}
+          progress={null}
+          onRun={noop}
+          mode="batch"
+          onModeChange={noop}
+          tool="compare"
+          hasSelection={false}
+          edit={undefined}
+          onEditChange={noop}
+        />
+      );
+    }
+    const view = render(<Host />);
+    cleanups.push(view.unmount);
+    const $ = (selector: string) => view.container.querySelector(selector);
+    const switchTabs = () => {
+      click(buttonByText(view.container, t('tab.adjust')));
+      click(buttonByText(view.container, t('tab.export')));
+    };
+    enter($('#resize'), 'custom');
+    enter($('#resize-custom'), '1080');
+    switchTabs();
+    expect(($('#resize') as HTMLSelectElement).value).toBe('custom');
+    expect(($('#resize-custom') as HTMLInputElement).value).toBe('1080');
+    expect(state.options.output.resize).toEqual({ mode: 'longest', value: 1080 });
+    enter($('#resize'), 'l1080');
+    switchTabs();
+    expect(($('#resize') as HTMLSelectElement).value).toBe('l1080');
+    expect($('#resize-custom')).toBeNull();
   });
 });
 

@@ -84,4 +84,42 @@ describe('file list', () => {
     click(row);
     expect(calls.select).toEqual([1]);
   });
+
+  test('a menu opened before a run is gone after it', () => {
+    const view = show();
+    rightClick(view.container.querySelectorAll('li.file-item')[0], 10, 10);
+    expect(document.querySelector('.ctx-menu')).not.toBeNull();
+    const props = { files, selectedIndex: 0, onSelect: () => {}, onRemove: () => {}, edits: new Map() };
+    view.rerender(<FileList {...props} disabled />);
+    view.rerender(<FileList {...props} disabled={false} />);
+    expect(document.querySelector('.ctx-menu')).toBeNull();
+  });
+
+  test('removing a row keeps the later rows and their thumbnails', () => {
+    const pics = ['a', 'b', 'c'].map((name) => new File([new Uint8Array(4)], `${name}.png`, { type: 'image/png' }));
+    const made = vi.spyOn(URL, 'createObjectURL');
+    const revoked = vi.spyOn(URL, 'revokeObjectURL');
+    const props = { selectedIndex: null, onSelect: () => {}, onRemove: () => {}, disabled: false, edits: new Map() };
+    const view = show({ ...props, files: pics });
+    const [, b, c] = view.container.querySelectorAll('img.file-thumb');
+    expect(made).toHaveBeenCalledTimes(3);
+    view.rerender(<FileList {...props} files={[pics[1], pics[2]]} />);
+    expect(made).toHaveBeenCalledTimes(3);
+    expect(revoked).toHaveBeenCalledTimes(1);
+    expect([...view.container.querySelectorAll('img.file-thumb')]).toEqual([b, c]);
+  });
+
+  test('Enter on a focused remove button asks for removal without selecting the row', () => {
+    const { container, calls } = show({ selectedIndex: null });
+    const remove = container.querySelector('button[aria-label="Remove b"]') as HTMLButtonElement;
+    act(() => {
+      remove.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    });
+    expect(calls.select).toEqual([]);
+    const name = container.querySelectorAll('li.file-item')[1].querySelector('.file-name')!;
+    act(() => {
+      name.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    });
+    expect(calls.select).toEqual([1]);
+  });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { formatBytes, useT } from '../../kit';
 import { hasRefinement, type EditMap } from '../edits';
 import { CloseIcon } from '../icons';
@@ -16,6 +16,23 @@ export interface FileListProps {
 const MENU_WIDTH = 160;
 const MENU_HEIGHT = 96;
 
+// Row keys follow the File object, so removing a row leaves the later rows (and their thumbnails) in place.
+// A file listed twice gets its occurrence number beside its id.
+function useRowKeys(files: readonly File[]): string[] {
+  const ids = useRef({ next: 1, of: new WeakMap<File, number>() });
+  const seen = new Map<number, number>();
+  return files.map((file) => {
+    let id = ids.current.of.get(file);
+    if (id === undefined) {
+      id = ids.current.next++;
+      ids.current.of.set(file, id);
+    }
+    const occurrence = seen.get(id) ?? 0;
+    seen.set(id, occurrence + 1);
+    return `${id}:${occurrence}`;
+  });
+}
+
 interface MenuState {
   x: number;
   y: number;
@@ -26,6 +43,12 @@ export function FileList({ files, selectedIndex, onSelect, onRemove, disabled, e
   const t = useT();
   const [menu, setMenu] = useState<MenuState | null>(null);
   const open = menu !== null && !disabled;
+  const keys = useRowKeys(files);
+
+  // A menu opened before a run must not come back when the run ends.
+  useEffect(() => {
+    if (disabled) setMenu(null);
+  }, [disabled]);
 
   useEffect(() => {
     if (!open) return;
@@ -61,8 +84,9 @@ export function FileList({ files, selectedIndex, onSelect, onRemove, disabled, e
   };
   const onRowKey = (event: KeyboardEvent, index: number) => {
     if (event.key !== 'Enter' && event.key !== ' ') return;
-    // A focused remove button keeps its own activation; the row is selected either way.
-    if (!(event.target instanceof HTMLButtonElement)) event.preventDefault();
+    // A focused remove button keeps its own activation, which asks for removal only.
+    if (event.target instanceof HTMLButtonElement) return;
+    event.preventDefault();
     onSelect(index);
   };
 
@@ -71,7 +95,7 @@ export function FileList({ files, selectedIndex, onSelect, onRemove, disabled, e
       <ul className="file-list">
         {files.map((file, index) => (
           <li
-            key={index}
+            key={keys[index]}
             className={index === selectedIndex ? 'file-item clickable selected' : 'file-item clickable'}
             title={t('file.viewHint')}
             onClick={() => onSelect(index)}

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import type { BatchReport, ProcessResult } from '../../engine/records';
 import { formatBytes, useT } from '../../kit';
 import { formatDelta, icoFileName } from '../format';
+import { failureReason, useToast } from '../toast';
 import { copyDataUrl, saveBlob, saveIco, saveResultsZip, type CopyOutcome } from './downloads';
 
 export const RESULTS_COLLAPSED_ROWS = 8;
@@ -42,6 +43,7 @@ export function ResultRow({ result }: { result: ProcessResult }) {
 
 export function ReportPanel({ report, showZip = true }: { report: BatchReport; showZip?: boolean }) {
   const t = useT();
+  const toast = useToast();
   const [expanded, setExpanded] = useState(false);
   const ok = report.results.length;
   const fail = report.errors.length;
@@ -55,7 +57,14 @@ export function ReportPanel({ report, showZip = true }: { report: BatchReport; s
       <div className="results-head">
         <h3>{t('results.title', { ok, fail: fail > 0 ? t('results.failPart', { n: fail }) : '' })}</h3>
         {showZip && ok > 1 && (
-          <button type="button" onClick={() => void saveResultsZip(report.results)}>
+          <button
+            type="button"
+            onClick={() =>
+              saveResultsZip(report.results).catch((error: unknown) =>
+                toast(t('results.zipFailed', { reason: failureReason(error) }), 'error'),
+              )
+            }
+          >
             {t('results.zip')}
           </button>
         )}

@@ -1,4 +1,5 @@
 import { downloadZip } from 'client-zip';
+import { uniqueEntryNames } from '../../engine/naming';
 import type { ProcessResult } from '../../engine/records';
 import { icoFileName } from '../format';
 
@@ -14,25 +15,22 @@ export function saveBlob(blob: Blob, name: string): void {
   setTimeout(() => URL.revokeObjectURL(url), URL_LIFETIME_MS);
 }
 
-/** Entry names for the archive: a repeated name gets " (2)", " (3)"… before its extension so no entry hides another. */
-export function uniqueEntryNames(names: readonly string[]): string[] {
-  const taken = new Set<string>();
-  return names.map((name) => {
-    let candidate = name;
-    const dot = name.lastIndexOf('.');
-    const stem = dot > 0 ? name.slice(0, dot) : name;
-    const ext = dot > 0 ? name.slice(dot) : '';
-    for (let n = 2; taken.has(candidate); n += 1) candidate = `${stem} (${n})${ext}`;
-    taken.add(candidate);
-    return candidate;
-  });
-}
-
 /** A ZIP blob of the main outputs, stored uncompressed (ZIP64 where sizes need it). */
 export function zipResults(results: readonly ProcessResult[], now = new Date()): Promise<Blob> {
   const names = uniqueEntryNames(results.map((result) => result.name));
   const entries = results.map((result, i) => ({ name: names[i], input: result.blob, lastModified: now }));
-  return downloadZip(entries).blob();
+  return collect(downloadZip(entries).body!);
+}
+
+// Read by hand rather than through Response.blob(), which replaces any failure with "Failed to fetch".
+async function collect(stream: ReadableStream<Uint8Array>): Promise<Blob> {
+  const reader = stream.getReader();
+  const parts: BlobPart[] = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return new Blob(parts, { type: 'application/zip' });
+    parts.push(value as Uint8Array<ArrayBuffer>);
+  }
 }
 
 export async function saveResultsZip(results: readonly ProcessResult[]): Promise<void> {

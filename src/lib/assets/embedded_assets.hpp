@@ -44,4 +44,8 @@ constexpr std::uint32_t asset_path_hash(std::uint32_t seed, std::string_view pat
 // The table compiled into this executable (library morwick_embedded_assets).
 const EmbeddedAssetTable& embedded_asset_table();
 
+// The shell's bridge script as the page build made it, before the shell fills in its values
+// (same library).
+std::string_view embedded_bridge_script();
+
 }  // namespace morwick

@@ -15,8 +15,8 @@ constexpr std::string_view policy_rest = "; font-src 'self' data:; object-src 'n
 // The public half of the update-signature key pair; the private half never enters the
 // repository. A two-line public-key file (comment with the key id, then the Ed25519 key).
 constexpr std::string_view update_public_key =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDI0OEM5NzU4Q0ZGOTBDOUEKUldTYURQblBXSmVN"
-    "SkE2VnlHcFg1ODR4SDk1VThwTGpLS0NWOXNxVDAvbk91ZWtVWExOMTE3THYK";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IHplbnRyb3ZhIHVwZGF0ZSBrZXk6IDVEOTg4Q0FCRTUwRTc1QjYK"
+    "UldSZG1JeXI1UTUxdHFxOXB5M1ZWSUZwOFo4WERSQ1pXY243bldaM2Y2dW5lQ29BKzN6MTczdk8K";
 
 constexpr std::string_view update_endpoint = "https://updates.morwick.app/updates/zentrova/latest.json";
 

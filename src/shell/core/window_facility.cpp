@@ -12,19 +12,32 @@
 namespace morwick::shell {
 namespace {
 
+// The move starts with the pointer's first movement, not on the press: a click, and the second
+// press of a double click, stay the page's, so the double click reaches it whole.
 constexpr const char* drag_script = R"JS((function () {
   'use strict';
   var MARKER = @MARKER@;
+  var pressed = null;
+  function noop() {}
   document.addEventListener('mousedown', function (event) {
+    pressed = null;
     if (event.button !== 0) return;
     var target = event.target;
     if (!(target instanceof Element) || !target.hasAttribute(MARKER)) return;
     var bridge = window.__MORWICK__;
     if (!bridge) return;
     event.preventDefault();
-    var command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
-    bridge.invoke(command, {}).catch(function () {});
-  });
+    if (event.detail === 2) bridge.invoke('plugin:window|internal_toggle_maximize', {}).catch(noop);
+    else pressed = { x: event.screenX, y: event.screenY };
+  }, true);
+  document.addEventListener('mousemove', function (event) {
+    if (!pressed) return;
+    if ((event.buttons & 1) === 0) { pressed = null; return; }
+    if (event.screenX === pressed.x && event.screenY === pressed.y) return;
+    pressed = null;
+    window.__MORWICK__.invoke('plugin:window|start_dragging', {}).catch(noop);
+  }, true);
+  document.addEventListener('mouseup', function () { pressed = null; }, true);
 })();
 )JS";
 

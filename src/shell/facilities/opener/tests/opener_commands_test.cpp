@@ -40,7 +40,7 @@ TEST_P(OpenUrl, OnlyTheDefaultKindsReachTheSystem) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(!reply->is_error(), GetParam().allowed) << reply->error;
     EXPECT_EQ(launched, GetParam().allowed ? std::vector<std::string>{GetParam().url} : std::vector<std::string>{});
-    if (!GetParam().allowed) EXPECT_EQ(reply->error, "Not allowed to open url " + GetParam().url);
+    if (!GetParam().allowed) { EXPECT_EQ(reply->error, "Not allowed to open url " + GetParam().url); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, OpenUrl,

@@ -1,0 +1,160 @@
+// Live render in the built workbench: the last option change to the new "after" picture decoded on screen,
+// against processImage alone in a worker on the same 12-megapixel photo and options; then URLs and heap over 200 changes.
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Page } from 'playwright';
+import { test } from 'vitest';
+import type { ProcessOptions } from '../../engine/records';
+import { buildPage, openWorkbench, serveFolder, setRange } from '../../e2e/workbench-harness';
+import { DEFAULT_OPTIONS } from '../../workbench/options';
+import { BATCH_TEXT_WATERMARK } from '../../workbench/panels/choices';
+
+const WALLPAPERS = '/usr/share/wallpapers';
+const ROUNDS = 5;
+const WIDTH = 4380;
+const HEIGHT = 2738;
+const OUT = process.env.LIVE_BENCH_OUT ?? join(tmpdir(), 'live-render-bench.txt');
+
+async function wallpaper(): Promise<string> {
+  for (const name of (await readdir(WALLPAPERS)).sort()) {
+    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
+    if (existsSync(path)) return path;
+  }
+  throw new Error('no wallpapers: install plasma-workspace-wallpapers');
+}
+
+/** The wallpaper scaled up to about 12 megapixels, encoded as JPEG in the page. */
+async function scaledPhoto(page: Page, source: string, target: string): Promise<void> {
+  const base64 = (await readFile(source)).toString('base64');
+  const out = await page.evaluate(
+    async ({ base64, width, height }) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
+      const canvas = new OffscreenCanvas(width, height);
+      const ctx = canvas.getContext('2d')!;
+      ctx.imageSmoothingQuality = 'high';
+      ctx.drawImage(bitmap, 0, 0, width, height);
+      const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
+      const data = new Uint8Array(await blob.arrayBuffer());
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return btoa(text);
+    },
+    { base64, width: WIDTH, height: HEIGHT },
+  );
+  await writeFile(target, Buffer.from(out, 'base64'));
+}
+
+const settled = (page: Page) =>
+  page.waitForFunction(() => document.querySelector('[data-pane="canvas"] .rendering-hint') === null && document.querySelector('img.compare-after') !== null, undefined, {
+    timeout: 120000,
+  });
+
+/** Moves the brightness slider once and waits until the new "after" picture is decoded. */
+function timeOneChange(page: Page, value: number): Promise<number> {
+  return page.evaluate(
+    (v) =>
+      new Promise<number>((resolve) => {
+        const before = document.querySelector<HTMLImageElement>('img.compare-after')?.src;
+        const slider = document.querySelector<HTMLInputElement>('#adj-brightness')!;
+        const observer = new MutationObserver(() => {
+          const img = document.querySelector<HTMLImageElement>('img.compare-after');
+          if (!img || img.src === before) return;
+          observer.disconnect();
+          void img.decode().then(() => resolve(performance.now() - start));
+        });
+        observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(slider, String(v));
+        const start = performance.now();
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+      }),
+    value,
+  );
+}
+
+async function memory(page: Page): Promise<{ urls: number; heap: number }> {
+  return page.evaluate(async () => {
+    for (let i = 0; i < 3; i++) {
+      (globalThis as unknown as { gc?: () => void }).gc?.();
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const wb = (window as unknown as { __wb: { liveUrls(): number } }).__wb;
+    return { urls: wb.liveUrls(), heap: (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize };
+  });
+}
+
+test('live render latency against processImage alone; URLs and heap over 200 changes', { timeout: 900000 }, async () => {
+  const dir = await mkdtemp(join(tmpdir(), 'live-bench-'));
+  const pageDir = await buildPage();
+  const engineDir = await buildPage(fileURLToPath(new URL('./engine-page', import.meta.url)));
+  const workbench = await serveFolder(pageDir);
+  const engine = await serveFolder(engineDir);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--js-flags=--expose-gc', '--enable-precise-memory-info'],
+  });
+  const photo = join(dir, 'photo-12mp.jpg');
+  const latencies: number[] = [];
+  const engineTimes: number[] = [];
+  let afterOne = { urls: 0, heap: 0 };
+  let after200 = { urls: 0, heap: 0 };
+  try {
+    const { context, page } = await openWorkbench(browser, workbench.url);
+    await scaledPhoto(page, await wallpaper(), photo);
+    await page.setInputFiles('.dropzone input[type="file"]', [photo]);
+    await page.click('[data-pane="sidebar"] [role="tab"]:nth-child(4)');
+    await page.click('[data-pane="sidebar"] .seg-col button:nth-child(2)');
+    await page.click('[data-pane="sidebar"] [role="tab"]:nth-child(2)');
+    await setRange(page, '#adj-brightness', 120);
+    await settled(page);
+    for (let round = 0; round < ROUNDS; round++) {
+      latencies.push(await timeOneChange(page, 121 + round));
+      await settled(page);
+    }
+    // The options now on the page, for the reference run.
+    const options: ProcessOptions = { ...DEFAULT_OPTIONS, adjust: { brightness: 120 + ROUNDS }, watermark: { ...BATCH_TEXT_WATERMARK } };
+
+    await setRange(page, '#adj-brightness', 60);
+    await settled(page);
+    afterOne = await memory(page);
+    for (let i = 0; i < 200; i++) {
+      await setRange(page, '#adj-brightness', 30 + (i % 170));
+      // A quarter of the way through each fifty, let the render land so pictures are replaced too.
+      if (i % 50 === 49) await settled(page);
+      else await page.waitForTimeout(15);
+    }
+    await settled(page);
+    after200 = await memory(page);
+    await context.close();
+
+    const ref = await browser.newPage();
+    await ref.goto(engine.url);
+    await ref.waitForFunction(() => document.title === 'ready');
+    await ref.setInputFiles('#files', photo);
+    for (let round = 0; round < ROUNDS; round++) {
+      engineTimes.push(await ref.evaluate((o) => (window as unknown as { timeProcessImage(o: unknown): Promise<number> }).timeProcessImage(o), options));
+    }
+    await ref.close();
+  } finally {
+    await browser.close();
+    await workbench.close();
+    await engine.close();
+    for (const d of [dir, pageDir, engineDir]) await rm(d, { recursive: true, force: true });
+  }
+  const best = (values: number[]) => Math.min(...values);
+  const latency = best(latencies);
+  const ref = best(engineTimes);
+  const mb = (bytes: number) => (bytes / 1048576).toFixed(1);
+  const lines = [
+    `photo: ${WIDTH}x${HEIGHT} JPEG (a wallpaper scaled up); brightness, tiled text watermark, WebP q0.85; best of ${ROUNDS}`,
+    `live render, change to new picture decoded: ${latency.toFixed(0)} ms (rounds: ${latencies.map((t) => t.toFixed(0)).join(', ')})`,
+    `processImage alone in a worker: ${ref.toFixed(0)} ms (rounds: ${engineTimes.map((t) => t.toFixed(0)).join(', ')})`,
+    `ratio (latency - 250 ms) / engine: ${((latency - 250) / ref).toFixed(3)} (goal <= 1.2)`,
+    `page object URLs after 1 change: ${afterOne.urls}, after 200: ${after200.urls} (one is the rail thumbnail; editor goal <= 2)`,
+    `JS heap after 1 change: ${mb(afterOne.heap)} MB, after 200: ${mb(after200.heap)} MB, growth ${mb(after200.heap - afterOne.heap)} MB (goal < 20 MB)`,
+  ];
+  await writeFile(OUT, lines.join('\n') + '\n');
+});

@@ -1,0 +1,119 @@
+import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type SyntheticEvent } from 'react';
+import type { UpdateState } from './createUpdateController';
+import { UPDATE_DIALOG_TEXT } from './updateDialogText';
+
+export interface UpdateDialogProps {
+  snapshot: UpdateState;
+  /** Language code; "zh" when none is given. */
+  lang?: string;
+  onAccept(): void;
+  onDismiss(): void;
+  onRetry(): void;
+  onInstall(): void;
+}
+
+/** The update controller's state as a modal dialog; nothing while the phase is "idle". */
+export function UpdateDialog(props: UpdateDialogProps) {
+  return props.snapshot.phase === 'idle' ? null : <OpenUpdateDialog {...props} />;
+}
+
+function OpenUpdateDialog({ snapshot, lang = 'zh', onAccept, onDismiss, onRetry, onInstall }: UpdateDialogProps) {
+  const text = UPDATE_DIALOG_TEXT[lang] ?? UPDATE_DIALOG_TEXT.en;
+  const { phase, version, notes, percent } = snapshot;
+  const dialogRef = useRef<HTMLDialogElement>(null);
+  const titleId = useId();
+  const phaseRef = useRef(phase);
+  const onDismissRef = useRef(onDismiss);
+  useEffect(() => {
+    phaseRef.current = phase;
+    onDismissRef.current = onDismiss;
+  });
+
+  useLayoutEffect(() => {
+    const dialog = dialogRef.current;
+    if (!dialog) return;
+    if (!dialog.open) dialog.showModal();
+    return () => {
+      if (dialog.open) dialog.close();
+    };
+  }, []);
+
+  // The dialog never closes itself: Escape dismisses only where the user may step out.
+  const escape = () => {
+    if (phaseRef.current === 'offered' || phaseRef.current === 'error') onDismissRef.current();
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    escape();
+  };
+  const onNativeCancel = (event: SyntheticEvent<HTMLDialogElement>) => {
+    event.preventDefault();
+    escape();
+  };
+
+  const status =
+    phase === 'downloading'
+      ? text.downloading.replace('{p}', String(percent))
+      : phase === 'ready'
+        ? text.ready
+        : phase === 'error'
+          ? text.error
+          : '';
+
+  return (
+    <dialog ref={dialogRef} className="qzk-dialog qzk-update" aria-labelledby={titleId} onKeyDown={onKeyDown} onCancel={onNativeCancel}>
+      <h2 id={titleId} className="qzk-dialog-title">
+        {text.title.replace('{v}', version ?? '')}
+      </h2>
+      {phase === 'offered' && notes !== '' && (
+        <div className="qzk-dialog-body">
+          <p className="qzk-update-notes">{notes}</p>
+        </div>
+      )}
+      {(phase === 'downloading' || phase === 'ready') && (
+        <div className="qzk-update-progress" aria-hidden="true">
+          <div className="qzk-update-bar" style={{ width: `${percent}%` }} />
+        </div>
+      )}
+      <p className={phase === 'error' ? 'qzk-update-status is-error' : 'qzk-update-status'} aria-live="polite">
+        {status}
+      </p>
+      {phase !== 'downloading' && (
+        <div className="qzk-dialog-actions">
+          {phase === 'offered' && (
+            <>
+              <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
+                {text.later}
+              </button>
+              <button type="button" className="qzk-btn qzk-btn-primary" onClick={onAccept}>
+                {text.installNow}
+              </button>
+            </>
+          )}
+          {phase === 'error' && (
+            <>
+              <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
+                {text.later}
+              </button>
+              <button type="button" className="qzk-btn qzk-btn-primary" onClick={onRetry}>
+                {text.retry}
+              </button>
+            </>
+          )}
+          {phase === 'ready' && (
+            <>
+              <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
+                {text.later}
+              </button>
+              <button type="button" className="qzk-btn qzk-btn-primary" onClick={onInstall}>
+                {text.install}
+              </button>
+            </>
+          )}
+        </div>
+      )}
+    </dialog>
+  );
+}

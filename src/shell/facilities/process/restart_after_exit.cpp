@@ -1,0 +1,46 @@
+#include "restart_after_exit.hpp"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace morwick::process_facility {
+
+Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments) {
+    // Everything the child needs is prepared here: after fork it may only make system calls.
+    std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{program} : arguments;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string path = program;
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return error(std::string("restart: ") + std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int saved = errno;
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        return error(std::string("restart: ") + std::strerror(saved));
+    }
+    if (child == 0) {
+        ::close(pipe_fds[1]);
+        ::setsid();
+        char byte;
+        // End of file: the old process and every copy of its end of the pipe are gone.
+        while (::read(pipe_fds[0], &byte, 1) != 0) {
+            if (errno != EINTR) break;
+        }
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[0]);
+    // The write end stays open, unreferenced, until this process ends (close-on-exec keeps it
+    // out of programs started meanwhile).
+    return {};
+}
+
+}  // namespace morwick::process_facility

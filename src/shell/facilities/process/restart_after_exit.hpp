@@ -1,0 +1,15 @@
+#pragma once
+// Starts a program again once this process has ended, so the new one finds the single-instance
+// lock free and the old one closed down (stored page data written) the normal way.
+#include <string>
+#include <vector>
+
+#include "lib/result.hpp"
+
+namespace morwick::process_facility {
+
+// Leaves a waiting child behind that runs `program` with `arguments` (arguments[0] included)
+// as soon as every descriptor of this process is closed, that is when it has exited.
+Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace morwick::process_facility

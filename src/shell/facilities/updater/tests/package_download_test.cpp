@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "package_download.hpp"
+#include "test_signer.hpp"
+
+using namespace morwick::updater;
+using morwick::updater::testing::TestSigner;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PackageDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("updater-test-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        exe = dir / "morwick";
+        std::ofstream(exe) << old_program;
+        fs::permissions(exe, fs::perms(0755));
+        key = *parse_public_key(signer.public_key_file());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string read(const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::size_t entries() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    static std::span<const std::uint8_t> bytes(std::string_view s) {
+        return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+    }
+
+    // Feeds `parts` as the transfer's chunks after announcing `length`; answers the first failure.
+    Result<void> download(const std::string& signature, std::optional<std::uint64_t> length,
+                          std::initializer_list<std::string_view> parts, UpdateLimits limits = {}) {
+        auto d = PackageDownload::create(exe, signature, key, limits);
+        if (!d) return Error{d.error()};
+        if (auto ok = d->started(length); !ok) return ok;
+        for (auto part : parts)
+            if (auto ok = d->received(bytes(part)); !ok) return ok;
+        return d->finish();
+    }
+
+    TestSigner signer;
+    PublicKey key;
+    fs::path dir, exe;
+    const std::string old_program = "#!/bin/sh\necho old\n";
+    const std::string new_program = "#!/bin/sh\necho new version\n";
+};
+
+TEST_F(PackageDownloadTest, AGoodPackageReplacesTheExecutableWithItsMode) {
+    auto ok = download(signer.sign(new_program), new_program.size(), {new_program.substr(0, 7), new_program.substr(7)});
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(read(exe), new_program);
+    EXPECT_EQ(fs::status(exe).permissions(), fs::perms(0755));
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(PackageDownloadTest, WithoutAnnouncedLengthTheWholeBodyIsThePackage) {
+    auto ok = download(signer.sign(new_program), std::nullopt, {new_program});
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(read(exe), new_program);
+}
+
+struct Refusal {
+    const char* name;
+    const char* error;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class Refused : public PackageDownloadTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refused, LeavesTheExecutableWholeAndNoFileBehind) {
+    const std::string name = GetParam().name;
+    Result<void> outcome;
+    TestSigner stranger;
+    if (name == "altered") {
+        std::string altered = new_program;
+        altered.back() = '!';
+        outcome = download(signer.sign(new_program), altered.size(), {altered});
+    } else if (name == "other key") {
+        outcome = download(stranger.sign(new_program), new_program.size(), {new_program});
+    } else if (name == "malformed signature") {
+        outcome = download("bm90IGEgc2lnbmF0dXJl", new_program.size(), {new_program});
+    } else if (name == "truncated") {
+        outcome = download(signer.sign(new_program), new_program.size(), {new_program.substr(0, 10)});
+    } else if (name == "longer than announced") {
+        outcome = download(signer.sign(new_program), 5, {new_program});
+    } else if (name == "announced too large") {
+        outcome = download(signer.sign(new_program), 513ull * 1024 * 1024, {});
+    } else if (name == "grows too large") {
+        UpdateLimits small;
+        small.max_package_bytes = 16;
+        outcome = download(signer.sign(new_program), std::nullopt, {new_program}, small);
+    } else if (name == "empty") {
+        outcome = download(signer.sign(""), 0, {});
+    }
+    ASSERT_FALSE(outcome) << name;
+    EXPECT_NE(outcome.error().find(GetParam().error), std::string::npos) << outcome.error();
+    EXPECT_EQ(read(exe), old_program);
+    EXPECT_EQ(entries(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refused,
+                         ::testing::Values(Refusal{"altered", "signature does not match"},
+                                           Refusal{"other key", "signed with another key"},
+                                           Refusal{"malformed signature", "signature is malformed"},
+                                           Refusal{"truncated", "incomplete (10 of"},
+                                           Refusal{"longer than announced", "more than the announced length"},
+                                           Refusal{"announced too large", "larger than 536870912 bytes"},
+                                           Refusal{"grows too large", "larger than 16 bytes"},
+                                           Refusal{"empty", "empty"}));
+
+}  // namespace

@@ -1,0 +1,235 @@
+import { useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, expect, test } from 'vitest';
+import { commands } from 'vitest/browser';
+import type { ProcessOptions } from '../../engine/records';
+import { solid } from '../../engine/fixtures/pictures';
+import { i18n, LangProvider } from '../../kit';
+import { App } from '../App';
+import type { FileEdit } from '../edits';
+import { DEFAULT_OPTIONS, type EditorTool, type WorkbenchMode } from '../options';
+import { CanvasEditor } from './CanvasEditor';
+import '../styles.css';
+
+declare module 'vitest/browser' {
+  interface BrowserCommands {
+    pointer(steps: { type: 'move' | 'down' | 'up'; x: number; y: number }[]): Promise<void>;
+  }
+}
+
+i18n.setLang('en');
+const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until(check: () => boolean, timeout = 20000) {
+  const end = performance.now() + timeout;
+  while (!check() && performance.now() < end) await sleep(20);
+  expect(check()).toBe(true);
+}
+
+// Object URLs alive in the page, counted by wrapping the platform's calls.
+const liveUrls = new Set<string>();
+const nativeCreate = URL.createObjectURL.bind(URL);
+const nativeRevoke = URL.revokeObjectURL.bind(URL);
+URL.createObjectURL = (obj: Blob | MediaSource) => {
+  const url = nativeCreate(obj);
+  liveUrls.add(url);
+  return url;
+};
+URL.revokeObjectURL = (url: string) => {
+  liveUrls.delete(url);
+  nativeRevoke(url);
+};
+
+let root: Root;
+let container: HTMLDivElement;
+beforeEach(() => {
+  container = document.createElement('div');
+  container.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:360px;display:flex;flex-direction:column';
+  document.body.appendChild(container);
+  root = createRoot(container);
+});
+afterEach(() => {
+  root.unmount();
+  container.remove();
+});
+
+interface Controls {
+  setFile(file: File | null): void;
+  setOptions(options: ProcessOptions): void;
+}
+
+/** The editor with the state App would give it, driven from the test. */
+function mountEditor(first: File | null, options: ProcessOptions = DEFAULT_OPTIONS, mode: WorkbenchMode = 'batch', tool: EditorTool = 'compare'): Controls {
+  const controls = {} as Controls;
+  function Harness() {
+    const [file, setFile] = useState<File | null>(first);
+    const [opts, setOpts] = useState(options);
+    const [edit] = useState<FileEdit | undefined>(undefined);
+    controls.setFile = setFile;
+    controls.setOptions = setOpts;
+    return (
+      <CanvasEditor
+        file={file}
+        result={null}
+        edit={edit}
+        mode={mode}
+        tool={tool}
+        options={opts}
+        onToolChange={() => {}}
+        onCropChange={() => {}}
+        onMosaicChange={() => {}}
+        onWatermarkChange={() => {}}
+        onChooseFiles={() => {}}
+      />
+    );
+  }
+  root.render(
+    <LangProvider>
+      <Harness />
+    </LangProvider>,
+  );
+  return controls;
+}
+
+const afterImage = () => container.querySelector<HTMLImageElement>('img.compare-after');
+const meta = () => container.querySelector('.canvas-meta')?.textContent ?? '';
+const renderingShown = () => container.querySelector('.rendering-hint') !== null;
+const liveText = (w: number, h: number) => t('canvas.metaLive', { w, h });
+
+test('a 2 s drag of the brightness slider gives one accepted render shortly after it stops', async () => {
+  root.render(
+    <LangProvider>
+      <App />
+    </LangProvider>,
+  );
+  await until(() => container.querySelector('.dropzone') !== null);
+  container.style.width = '1300px';
+  const transfer = new DataTransfer();
+  transfer.items.add(await solid(320, 200, '#808080', 'grey.png'));
+  container.querySelector('.dropzone')!.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  await until(() => meta().includes(liveText(320, 200)));
+  [...container.querySelectorAll<HTMLButtonElement>('[role="tab"]')].find((b) => b.textContent === t('tab.adjust'))!.click();
+  await until(() => container.querySelector('#adj-brightness') !== null);
+  const slider = container.querySelector<HTMLInputElement>('#adj-brightness')!;
+  const shownUrls: string[] = [];
+  const record = () => {
+    const src = afterImage()?.src;
+    if (src && src !== shownUrls.at(-1)) shownUrls.push(src);
+  };
+  record();
+  const start = performance.now();
+  let value = 100;
+  let hintAlways = true;
+  while (performance.now() - start < 2000) {
+    value = value >= 190 ? 30 : value + 3;
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(slider, String(value));
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+    await sleep(30);
+    record();
+    hintAlways &&= renderingShown();
+  }
+  expect(hintAlways).toBe(true);
+  expect(shownUrls).toHaveLength(1);
+  await until(() => !renderingShown());
+  record();
+  await sleep(600);
+  record();
+  expect(shownUrls).toHaveLength(2);
+});
+
+test('the split handle dragged past the left edge and released outside the window stays at 0, and the drag ends', async () => {
+  mountEditor(await solid(200, 100, '#3060c0', 'blue.png'), { ...DEFAULT_OPTIONS, adjust: { invert: true } });
+  await until(() => meta().includes(liveText(200, 100)));
+  const handle = container.querySelector<HTMLElement>('.compare-handle')!;
+  const view = container.querySelector<HTMLElement>('.compare')!.getBoundingClientRect();
+  const box = handle.getBoundingClientRect();
+  const y = box.top + box.height / 2;
+  await commands.pointer([
+    { type: 'down', x: box.left + 1, y },
+    { type: 'move', x: view.left + view.width * 0.3, y },
+    { type: 'move', x: view.left + 5, y },
+    { type: 'move', x: -40, y },
+    { type: 'up', x: -40, y },
+  ]);
+  expect(handle.style.left).toBe('0%');
+  expect(container.querySelector('.compare-before')!.getAttribute('style')).toContain('inset(0px 100% 0px 0px)');
+  // Released: moving over the view again leaves the split alone.
+  await commands.pointer([{ type: 'move', x: view.left + view.width * 0.6, y }]);
+  expect(handle.style.left).toBe('0%');
+  // A fresh drag ends at an unrounded fraction inside the view.
+  await commands.pointer([
+    { type: 'down', x: view.left + 1, y },
+    { type: 'move', x: view.left + view.width * 0.333, y },
+    { type: 'up', x: view.left + view.width * 0.333, y },
+  ]);
+  const left = parseFloat(handle.style.left);
+  expect(left).toBeGreaterThan(32);
+  expect(left).toBeLessThan(34.5);
+});
+
+test("switching files while a large render is pending never shows the large file's render", async () => {
+  const large = await solid(4000, 3000, '#a04020', 'large.jpg', 'image/jpeg');
+  const small = await solid(120, 80, '#20a040', 'small.png');
+  const controls = mountEditor(large);
+  await until(() => meta().includes(liveText(4000, 3000)), 60000);
+  const seen: string[] = [];
+  let switched = false;
+  const observer = new MutationObserver(() => {
+    if (!switched) return;
+    seen.push(meta());
+    for (const img of container.querySelectorAll('img')) {
+      if (img.complete && img.naturalWidth > 0) seen.push(`${img.className}:${img.naturalWidth}x${img.naturalHeight}`);
+    }
+  });
+  observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
+  const loads: string[] = [];
+  container.addEventListener('load', (event) => switched && loads.push(`${(event.target as HTMLImageElement).naturalWidth}`), true);
+  flushSync(() => controls.setOptions({ ...DEFAULT_OPTIONS, adjust: { brightness: 130 } }));
+  await sleep(260);
+  // The large file's render is now in flight; the selection moves on within 0.2 s of the change... and after.
+  switched = true;
+  flushSync(() => controls.setFile(small));
+  expect(meta()).not.toContain('Live');
+  await until(() => meta().includes(liveText(120, 80)), 60000);
+  await sleep(2500);
+  observer.disconnect();
+  expect(meta()).toContain(liveText(120, 80));
+  expect(seen.filter((line) => line.includes('4000'))).toEqual([]);
+  expect(loads.every((w) => w === '120')).toBe(true);
+});
+
+test('two logos of the same size and time stamp each re-render', async () => {
+  const file = await solid(160, 100, '#ffffff', 'white.png');
+  const [red, blue] = [await (await solid(20, 20, '#ff0000')).arrayBuffer(), await (await solid(20, 20, '#0000ff')).arrayBuffer()];
+  // Zeros after the end of the PNG pad both to one length; decoders ignore them.
+  const length = Math.max(red.byteLength, blue.byteLength);
+  const logo = (bytes: ArrayBuffer) => new File([bytes, new Uint8Array(length - bytes.byteLength)], 'logo.png', { type: 'image/png', lastModified: 5 });
+  const first = logo(red);
+  const second = logo(blue);
+  expect(second.size).toBe(first.size);
+  const withLogo = (image: File): ProcessOptions => ({ ...DEFAULT_OPTIONS, watermark: { kind: 'image', image, scale: 0.5, opacity: 1, layout: 'point' } });
+  const controls = mountEditor(file, withLogo(first));
+  await until(() => meta().includes(liveText(160, 100)) && !renderingShown());
+  const before = afterImage()!.src;
+  flushSync(() => controls.setOptions(withLogo(second)));
+  await until(renderingShown);
+  await until(() => !renderingShown() && afterImage()!.src !== before);
+});
+
+test('the live object URLs stay bounded over 200 option changes', async () => {
+  const baseline = liveUrls.size;
+  const controls = mountEditor(await solid(64, 48, '#404040', 'g.png'));
+  await until(() => meta().includes(liveText(64, 48)) && !renderingShown());
+  for (let i = 0; i < 200; i++) {
+    flushSync(() => controls.setOptions({ ...DEFAULT_OPTIONS, adjust: { brightness: 50 + i } }));
+    // Every tenth change waits for its render to land, so renders are replaced many times.
+    await sleep(i % 10 === 9 ? 400 : 5);
+  }
+  await until(() => !renderingShown());
+  expect(liveUrls.size - baseline).toBeLessThanOrEqual(2);
+  root.unmount();
+  expect(liveUrls.size - baseline).toBe(0);
+  root = createRoot(container);
+});

@@ -1,0 +1,125 @@
+import { useState } from 'react';
+import type { FractionRect, MosaicOptions, ProcessOptions, ProcessResult, Watermark } from '../../engine/records';
+import { formatBytes, useT } from '../../kit';
+import type { FileEdit } from '../edits';
+import { CloseIcon, CropIcon, DropletIcon, GridIcon } from '../icons';
+import type { EditorTool, WorkbenchMode } from '../options';
+import { useObjectUrl } from '../useObjectUrl';
+import { CompareView } from './CompareView';
+import { isNoChange } from './noChange';
+import { SingleStage } from './SingleStage';
+import { useLiveRender } from './useLiveRender';
+
+export type CropRatio = 'free' | '1' | '1.3333' | '1.7778' | '0.5625';
+
+export const CROP_RATIOS: readonly { value: CropRatio; key: string }[] = [
+  { value: 'free', key: 'crop.ratioFree' },
+  { value: '1', key: 'crop.ratio1' },
+  { value: '1.3333', key: 'crop.ratio43' },
+  { value: '1.7778', key: 'crop.ratio169' },
+  { value: '0.5625', key: 'crop.ratio916' },
+];
+
+const SINGLE_TOOLS = [
+  { tool: 'crop', key: 'tool.crop', Icon: CropIcon },
+  { tool: 'mosaic', key: 'tool.mosaic', Icon: GridIcon },
+  { tool: 'watermark', key: 'tool.watermark', Icon: DropletIcon },
+] as const;
+
+export interface CanvasEditorProps {
+  file: File | null;
+  result: ProcessResult | null;
+  edit: FileEdit | undefined;
+  mode: WorkbenchMode;
+  tool: EditorTool;
+  options: ProcessOptions;
+  onToolChange(tool: EditorTool): void;
+  onCropChange(crop: FractionRect | undefined): void;
+  onMosaicChange(mosaic: MosaicOptions | undefined): void;
+  onWatermarkChange(watermark: Watermark): void;
+  onChooseFiles(): void;
+}
+
+function watermarkImage(watermark: Watermark | undefined): Blob | null {
+  if (!watermark || watermark.kind !== 'image') return null;
+  const image = (watermark as { image?: Blob | null }).image;
+  return image && image.size > 0 ? image : null;
+}
+
+/** The selected picture before and after processing, or the single-image stage, under a tool bar. */
+export function CanvasEditor(props: CanvasEditorProps) {
+  const { file, result, edit, mode, tool, options, onToolChange, onCropChange, onMosaicChange, onChooseFiles } = props;
+  const t = useT();
+  const [cropRatio, setCropRatio] = useState<CropRatio>('free');
+  const [split, setSplit] = useState(50);
+  const { live, rendering, error } = useLiveRender(file, options, edit);
+  const sourceUrl = useObjectUrl(file);
+  const resultUrl = useObjectUrl(result?.blob ?? null);
+  const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
+  const regionCount = edit?.mosaic?.regions.length ?? 0;
+  // Until this file's own render lands, its source stands in for "after", never another file's render.
+  const afterUrl = live?.url ?? resultUrl ?? (file && rendering ? sourceUrl : null);
+
+  return (
+    <div className="canvas-editor">
+      <div className="canvas-tools">
+        <div className="seg">
+          {mode === 'batch' ? (
+            <button type="button" className="active">
+              {t('view.compare')}
+            </button>
+          ) : (
+            SINGLE_TOOLS.map(({ tool: entry, key, Icon }) => (
+              <button key={entry} type="button" className={tool === entry ? 'active' : undefined} onClick={() => onToolChange(entry)}>
+                <Icon />
+                {t(key)}
+              </button>
+            ))
+          )}
+        </div>
+        {mode === 'single' && tool === 'crop' && (
+          <select aria-label={t('tool.crop')} value={cropRatio} onChange={(event) => setCropRatio(event.currentTarget.value as CropRatio)}>
+            {CROP_RATIOS.map((row) => (
+              <option key={row.value} value={row.value}>
+                {t(row.key)}
+              </option>
+            ))}
+          </select>
+        )}
+        {mode === 'single' && edit?.crop && (
+          <button type="button" className="chip" onClick={() => onCropChange(undefined)}>
+            {t('edit.chipCrop')}
+            <CloseIcon />
+          </button>
+        )}
+        {mode === 'single' && regionCount > 0 && (
+          <button type="button" className="chip" onClick={() => onMosaicChange(undefined)}>
+            {t('edit.chipMosaic', { n: regionCount })}
+            <CloseIcon />
+          </button>
+        )}
+        {rendering && <span className="rendering-hint">{t('edit.rendering')}</span>}
+        {error && <span className="rendering-hint render-error">{error.message ?? t('edit.renderFailed')}</span>}
+        <span className="canvas-meta">
+          {file ? t('canvas.metaOriginal', { size: formatBytes(file.size) }) : ''}
+          {live ? ' · ' + t('canvas.metaLive', { w: live.width, h: live.height }) : ''}
+          {result ? ' ' + t('canvas.metaResult', { w: result.width, h: result.height, size: formatBytes(result.blob.size) }) : ''}
+        </span>
+      </div>
+      {tool === 'compare' ? (
+        <CompareView
+          hasFile={file !== null}
+          sourceUrl={sourceUrl}
+          afterUrl={afterUrl}
+          split={split}
+          onSplit={setSplit}
+          noChange={isNoChange(options, edit)}
+          onChooseFiles={onChooseFiles}
+        />
+      ) : (
+        <SingleStage {...props} live={live} sourceUrl={sourceUrl} logoUrl={logoUrl} cropRatio={cropRatio} />
+      )}
+      {mode === 'single' && <p className="preview-hint">{t('single.hint')}</p>}
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+import { useRef, useState, type PointerEvent } from 'react';
+import { useT } from '../../kit';
+
+export interface CompareViewProps {
+  hasFile: boolean;
+  sourceUrl: string | null;
+  afterUrl: string | null;
+  split: number;
+  onSplit(split: number): void;
+  noChange: boolean;
+  onChooseFiles(): void;
+}
+
+/** Split position in percent from the pointer's x over the view, clamped but not rounded. */
+export function splitFromPointer(clientX: number, rect: { left: number; width: number }): number {
+  if (!(rect.width > 0)) return 0;
+  return Math.min(1, Math.max(0, (clientX - rect.left) / rect.width)) * 100;
+}
+
+/** The input and its processed form over each other, split by a draggable handle. */
+export function CompareView({ hasFile, sourceUrl, afterUrl, split, onSplit, noChange, onChooseFiles }: CompareViewProps) {
+  const t = useT();
+  const view = useRef<HTMLDivElement>(null);
+  const [dragging, setDragging] = useState(false);
+  const both = hasFile && afterUrl !== null;
+
+  const onMove = (event: PointerEvent<HTMLDivElement>) => {
+    if (!dragging || !view.current) return;
+    onSplit(splitFromPointer(event.clientX, view.current.getBoundingClientRect()));
+  };
+  const endDrag = () => setDragging(false);
+
+  return (
+    <div className="compare" ref={view} onPointerMove={onMove} onPointerUp={endDrag} onPointerCancel={endDrag}>
+      {afterUrl && <img className="compare-after" src={afterUrl} alt="处理后(当前参数)" draggable={false} />}
+      {both && sourceUrl && (
+        <div className="compare-before" style={{ clipPath: `inset(0 ${100 - split}% 0 0)` }}>
+          <img src={sourceUrl} alt="处理前" draggable={false} />
+        </div>
+      )}
+      {!hasFile && !afterUrl && (
+        <div className="compare-empty">
+          <div className="empty-stack">
+            <p className="empty-line">{t('canvas.empty')}</p>
+            <button type="button" className="primary" onClick={onChooseFiles}>
+              {t('canvas.chooseImages')}
+            </button>
+            <p className="empty-meta">{t('canvas.emptyPrivacy')}</p>
+          </div>
+        </div>
+      )}
+      {hasFile && !afterUrl && <div className="compare-empty">{t('canvas.compareHint')}</div>}
+      {both && (
+        <div
+          className={dragging ? 'compare-handle dragging' : 'compare-handle'}
+          style={{ left: `${split}%` }}
+          onPointerDown={(event) => {
+            event.preventDefault();
+            setDragging(true);
+            event.currentTarget.setPointerCapture(event.pointerId);
+          }}
+          onLostPointerCapture={endDrag}
+        />
+      )}
+      {hasFile && <span className="compare-chip before">{t('canvas.chipBefore')}</span>}
+      {afterUrl && <span className="compare-chip after">{t('canvas.chipAfter')}</span>}
+      {noChange && <span className="compare-chip noop">{t('canvas.noopHint')}</span>}
+    </div>
+  );
+}

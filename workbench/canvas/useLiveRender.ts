@@ -1,0 +1,84 @@
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { runBatch } from '../../engine/runner';
+import type { ProcessOptions } from '../../engine/records';
+import type { FileEdit } from '../edits';
+import { createLiveRenderer, liveRenderKey, liveRenderOptions, type LiveRender, type LiveRenderer, type RenderJob, type RenderOutcome } from './liveRender';
+
+export interface LiveRenderState {
+  /** The accepted render of the file now selected; another file's render is never handed out. */
+  live: LiveRender | null;
+  rendering: boolean;
+  /** The last failure's text, or null for the generic "could not be rendered" text. */
+  error: { message: string | null } | null;
+}
+
+async function renderOne(job: RenderJob): Promise<RenderOutcome> {
+  const report = await runBatch([job.file], [job.options]);
+  const result = report.results[0];
+  if (result) return { ok: true, blob: result.blob, width: result.width, height: result.height };
+  return { ok: false, message: report.errors[0]?.message ?? null };
+}
+
+/** Re-renders the selected file 250 ms after the last change of its options or edit. */
+export function useLiveRender(file: File | null, options: ProcessOptions, edit: FileEdit | undefined): LiveRenderState {
+  const [live, setLive] = useState<LiveRender | null>(null);
+  const [rendering, setRendering] = useState(false);
+  const [error, setError] = useState<{ message: string | null; file: File } | null>(null);
+  const renderer = useRef<LiveRenderer | null>(null);
+  // The URL on display, owned here: revoked on replacement, on a selection change and when the editor goes.
+  const shown = useRef<LiveRender | null>(null);
+
+  const replaceShown = (next: LiveRender | null) => {
+    if (shown.current) URL.revokeObjectURL(shown.current.url);
+    shown.current = next;
+    setLive(next);
+  };
+
+  useEffect(() => {
+    const made = createLiveRenderer({
+      render: renderOne,
+      onRendering: setRendering,
+      onAccepted(job, outcome) {
+        if (outcome.ok) {
+          setError(null);
+          replaceShown({
+            url: URL.createObjectURL(outcome.blob),
+            width: outcome.width,
+            height: outcome.height,
+            file: job.file,
+            crop: job.options.crop ?? null,
+            transform: job.options.transform ?? null,
+          });
+        } else {
+          setError({ message: outcome.message, file: job.file });
+        }
+      },
+    });
+    renderer.current = made;
+    return () => {
+      made.dispose();
+      renderer.current = null;
+      replaceShown(null);
+    };
+  }, []);
+
+  const key = useMemo(() => liveRenderKey(options, edit), [options, edit]);
+
+  useEffect(() => {
+    if (shown.current && shown.current.file !== file) replaceShown(null);
+    setError((current) => (current && current.file !== file ? null : current));
+    if (!file) {
+      renderer.current?.clear();
+      return;
+    }
+    renderer.current?.request({ file, options: liveRenderOptions(options, edit) });
+    // The key stands for options and edit.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [file, key]);
+
+  return {
+    live: live && live.file === file ? live : null,
+    rendering: file ? rendering : false,
+    error: error && error.file === file ? { message: error.message } : null,
+  };
+}
