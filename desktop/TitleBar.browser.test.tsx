@@ -31,6 +31,11 @@ const fakeBridge = {
 };
 
 const tick = () => new Promise((r) => setTimeout(r, 20));
+// The machine may be loaded: wait for what the step expects, not for a fixed time.
+async function waitFor(check: () => boolean) {
+  for (let i = 0; i < 250 && !check(); i++) await tick();
+  expect(check()).toBe(true);
+}
 const pending = (command: string) => calls.filter((c) => c.command === command);
 const middleButton = () => container.querySelectorAll('button')[1];
 const rootMaximized = () => document.documentElement.classList.contains('maximized');
@@ -69,7 +74,7 @@ afterEach(() => {
 describe('TitleBar', () => {
   test('asks once on showing, listens for resizes, follows them, and removes its listener when it goes', async () => {
     mount();
-    await tick();
+    await waitFor(() => calls.length >= 2);
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       ['plugin:window|is_maximized', { label: 'main' }],
       ['plugin:event|listen', { event: 'morwick://resize', target: { kind: 'Window', label: 'main' }, handler: '__CHANNEL__:1' }],
@@ -80,29 +85,24 @@ describe('TitleBar', () => {
     // The window starts maximised.
     pending('plugin:window|is_maximized')[0].resolve(true);
     pending('plugin:event|listen')[0].resolve(41);
-    await tick();
+    await waitFor(() => rootMaximized());
     expect(middleButton().getAttribute('aria-label')).toBe('Restore');
     expect(middleButton().title).toBe('Restore');
-    expect(rootMaximized()).toBe(true);
 
     // Restored by other means: the resize event brings a fresh answer.
     channels.get(1)!({ event: 'morwick://resize', id: 41, payload: { width: 1100, height: 780 } });
-    await tick();
-    const asked = pending('plugin:window|is_maximized');
-    expect(asked).toHaveLength(2);
-    asked[1].resolve(false);
-    await tick();
+    await waitFor(() => pending('plugin:window|is_maximized').length === 2);
+    pending('plugin:window|is_maximized')[1].resolve(false);
+    await waitFor(() => !rootMaximized());
     expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
-    expect(rootMaximized()).toBe(false);
 
     channels.get(1)!({ event: 'morwick://resize', id: 41, payload: { width: 1280, height: 800 } });
-    await tick();
+    await waitFor(() => pending('plugin:window|is_maximized').length === 3);
     pending('plugin:window|is_maximized')[2].resolve(true);
-    await tick();
-    expect(rootMaximized()).toBe(true);
+    await waitFor(() => rootMaximized());
 
     unmount();
-    await tick();
+    await waitFor(() => pending('plugin:event|unlisten').length === 1);
     expect(rootMaximized()).toBe(false);
     expect(pending('plugin:event|unlisten').map((c) => c.args)).toEqual([{ event: 'morwick://resize', eventId: 41 }]);
     expect(channels.size).toBe(0);

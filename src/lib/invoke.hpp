@@ -10,10 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/bytes.hpp"
+
 namespace morwick {
 
 using Json = nlohmann::json;
-using Bytes = std::vector<std::uint8_t>;
 
 struct CommandCall {
     std::string name;                            // "debug_log", "plugin:fs|read_dir"

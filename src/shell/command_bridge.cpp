@@ -75,7 +75,7 @@ void CommandBridge::post(const QString& text) {
     if (!message.contains("bodyId")) return dispatch(std::move(key), std::move(call), id, std::move(session));
 
     // A call that may not run never has its body taken.
-    if (auto refused = router_.refusal(key, call)) return reject(std::move(*refused));
+    if (auto admitted = router_.admit(key, call); !admitted) return reject(admitted.error());
     const Json& body_id = message["bodyId"];
     const Json length = message.value("bodyLength", Json());
     if (!body_id.is_number_unsigned() || body_id.get<std::uint64_t>() > max_body_id ||

@@ -154,10 +154,10 @@ TEST_F(OpenLogDir, RecreatesADeletedFolder) {
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
     const auto dir = bin / "deleted" / "com.morwick.app" / "logs";
     const auto outcome = commands::reveal_log_dir(dir);
-    EXPECT_TRUE(outcome.started);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_TRUE(fs::is_directory(dir));
     EXPECT_EQ(stand_in_args(), dir.string() + "|");
-    EXPECT_EQ(outcome.message, "open_log_dir: revealed " + dir.string() + " via xdg-open");
+    EXPECT_EQ(outcome.value(), "open_log_dir: revealed " + dir.string() + " via xdg-open");
 }
 
 TEST_F(OpenLogDir, NoFileManagerAnswersFalseWithItsErrorLine) {
@@ -173,9 +173,8 @@ TEST_F(OpenLogDir, NoFileManagerAnswersFalseWithItsErrorLine) {
 
 TEST(RevealLogDir, WithoutAFolderThereIsNothingToOpen) {
     const auto outcome = commands::reveal_log_dir(std::nullopt);
-    EXPECT_FALSE(outcome.started);
-    EXPECT_EQ(outcome.level, "ERROR");
-    EXPECT_EQ(outcome.message, "open_log_dir: logging not initialized, nothing to open");
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "open_log_dir: logging not initialized, nothing to open");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "lib/command_args.hpp"
+#include "lib/result.hpp"
+
 namespace morwick::path_facility {
 
 std::string join_paths(const std::vector<std::string>& parts) {
@@ -10,23 +13,28 @@ std::string join_paths(const std::vector<std::string>& parts) {
     return joined.lexically_normal().string();
 }
 
+namespace {
+
+// The call's `paths`, a list of texts, or why it is not one.
+Result<std::vector<std::string>> path_parts(const CommandCall& call) {
+    const Error invalid = error("invalid args `paths` for command `join`: expected a list of texts");
+    const Json* paths = array_arg(call, "paths");
+    if (!paths) return invalid;
+    std::vector<std::string> parts;
+    for (const Json& p : *paths) {
+        if (!p.is_string()) return invalid;
+        parts.push_back(p.get<std::string>());
+    }
+    return parts;
+}
+
+}  // namespace
+
 CommandHandler make_path_handler() {
     return [](const CommandCall& call, const Respond& respond) {
         if (call.name != "join") return false;
-        const Json* paths = call.args.is_object() && call.args.contains("paths") ? &call.args["paths"] : nullptr;
-        std::vector<std::string> parts;
-        bool valid = paths && paths->is_array();
-        if (valid) {
-            for (const Json& p : *paths) {
-                if (!p.is_string()) { valid = false; break; }
-                parts.push_back(p.get<std::string>());
-            }
-        }
-        if (!valid) {
-            respond(CommandReply::fail("invalid args `paths` for command `join`: expected a list of texts"));
-            return true;
-        }
-        respond(CommandReply::ok(join_paths(parts)));
+        const auto parts = path_parts(call);
+        respond(parts ? CommandReply::ok(join_paths(*parts)) : CommandReply::fail(parts.error()));
         return true;
     };
 }

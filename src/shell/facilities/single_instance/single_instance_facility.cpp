@@ -86,26 +86,26 @@ void listen(const std::shared_ptr<State>& state, const std::filesystem::path& pa
     });
 }
 
-SetupResult setup(const std::shared_ptr<State>& state, ShellHost& host) {
+Result<void> setup(const std::shared_ptr<State>& state, ShellHost& host) {
     state->host = &host;
     const std::string& identifier = host.context().config.identifier;
     const auto folder = runtime_folder(identifier);
-    if (!folder) return note(folder.error() + "; this start runs on its own"), std::nullopt;
+    if (!folder) return note(folder.error() + "; this start runs on its own"), Result<void>{};
     const InstanceNames names = instance_names(*folder, identifier);
     auto lock = InstanceLock::acquire(names.lock);
-    if (!lock) return note(lock.error() + "; this start runs on its own"), std::nullopt;
+    if (!lock) return note(lock.error() + "; this start runs on its own"), Result<void>{};
 
     if (lock->outcome() == InstanceLock::Outcome::HeldElsewhere) {
         const Bytes frame = encode_frame(kHandoverKind, encode_handover_text(working_directory(), own_arguments()));
         // Exit code 0 whether or not the running instance handles it.
         if (auto sent = send_handover(names.channel, frame); !sent) note(sent.error());
         host.exit(0);
-        return std::nullopt;
+        return {};
     }
 
     state->lock = std::move(*lock);
     host.when_application_exists([state, path = names.channel] { listen(state, path); });
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
