@@ -32,9 +32,8 @@ public:
     // Window `main`; nullptr until the event loop has created it (so always during set-up).
     virtual QWidget* main_window() const = 0;
 
-    // Runs `task` once the Qt application object exists (at once when it does already).
-    // Facilities are set up before it, so that a second start can end cheaply; what needs Qt's
-    // event machinery (sockets, timers) waits for it here.
+    // Runs `task` once the Qt application object exists (at once when it does already), for a
+    // facility set up before it.
     virtual void when_application_exists(std::function<void()> task) = 0;
 
     // Sends one message to a channel the page passed as a command argument (see channel_id).
@@ -52,9 +51,14 @@ struct Facility {
     // The command family, "fs", "single-instance".
     std::string name;
 
-    // Runs during the shell build, in registration order, before the Qt application object
-    // exists (see ShellHost::when_application_exists); an error fails the build. May be empty.
+    // Runs during the shell build, in registration order, once the Qt application object exists;
+    // an error fails the build. May be empty.
     std::function<Result<void>(ShellHost& host)> setup;
+
+    // Set up before the Qt application object exists, ahead of every other facility: the
+    // single-instance check, so that a second start ends without paying for the display
+    // connection. Such a set-up defers what needs Qt to ShellHost::when_application_exists.
+    bool set_up_before_application = false;
 
     // Receives the allowed calls of the family with `call.name` set to the bare command
     // ("read_dir"). Returning false refuses the call with "Command plugin:<name>|<cmd> not found".

@@ -157,14 +157,15 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
     p.facilities.push_back(std::move(events));
     for (auto& f : facilities_) p.facilities.push_back(std::move(f));
     facilities_.clear();
-    // Set up before the application object exists: a second start ends in the single-instance
-    // set-up without paying for the display connection and its graphics context.
-    for (const auto& f : p.facilities) {
-        if (f.setup) {
+    const auto set_up = [&](bool before_application) -> Result<void> {
+        for (const auto& f : p.facilities) {
+            if (!f.setup || f.set_up_before_application != before_application) continue;
             if (auto done = f.setup(*shell); !done) return error("facility " + f.name + ": " + done.error());
         }
-        p.router->add_facility(f.name, f.handler);
-    }
+        return {};
+    };
+    // A second start ends in here, before the display connection and its graphics context.
+    if (auto done = set_up(true); !done) return error(done.error());
 
     p.app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
                          : std::make_unique<QApplication>(fallback_argc, fallback_argv);
@@ -175,6 +176,9 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
     QApplication::setDesktopFileName(QString::fromStdString(p.context.config.identifier));
     for (auto& task : p.when_ready) task();
     p.when_ready.clear();
+
+    if (auto done = set_up(false); !done) return error(done.error());
+    for (const auto& f : p.facilities) p.router->add_facility(f.name, f.handler);
     return shell;
 }
 

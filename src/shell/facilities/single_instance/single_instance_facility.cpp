@@ -116,6 +116,7 @@ Facility make_single_instance_facility(SecondInstanceCallback on_second_instance
     Facility facility;
     facility.name = "single-instance";
     facility.setup = [state](ShellHost& host) { return setup(state, host); };
+    facility.set_up_before_application = true;
     return facility;
 }
 
