@@ -23,7 +23,7 @@ private:
     alignas(T) unsigned char storage_[sizeof(T)];
 };
 
-void drain_at_exit() { detail::process_system().drain(std::chrono::milliseconds(500)); }
+void drain_at_exit() { detail::process_system().drain(std::chrono::milliseconds(2000)); }
 
 }  // namespace
 
