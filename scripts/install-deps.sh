@@ -13,6 +13,10 @@ APT_PACKAGES=(
   # browser tests and fixtures
   chromium imagemagick libimage-exiftool-perl libheif-examples webp
 )
+if [ "${1:-}" = "--bench" ]; then
+  # the benchmarks' photos, and the profiler for the web engine's renderer
+  APT_PACKAGES+=(plasma-workspace-wallpapers linux-perf)
+fi
 
 need=()
 for p in "${APT_PACKAGES[@]}"; do
