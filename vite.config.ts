@@ -7,7 +7,7 @@ const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 // The page root is assets/: index.html and the favicon live there; the code lives in the area folders.
 export default defineConfig({
   root: here('./assets'),
-  base: './',
+  base: '/',
   publicDir: here('./assets/public'),
   plugins: [react()],
   worker: { format: 'es' },

@@ -2,9 +2,10 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 // Browser-test command: every tag Debian's exiftool reads from bytes handed over by the page,
 // grouped by family ("EXIF:Orientation" ...).
@@ -17,6 +18,14 @@ function exifTags(_context: unknown, base64: string): Record<string, unknown> {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// Browser-test command: one of the pictures larger than a canvas holds, as Base64. They are
+// made by a script into a folder of the system's temporary directory, once, then reused.
+function largePicture(_context: unknown, name: 'giant.jpg' | 'wide.png'): string {
+  const dir = join(tmpdir(), 'zentrova-large-pictures');
+  execFileSync('bash', [fileURLToPath(new URL('./engine/fixtures/make-large.sh', import.meta.url)), dir], { stdio: 'ignore' });
+  return readFileSync(join(dir, name)).toString('base64');
 }
 
 export interface PointerStep {
@@ -78,7 +87,7 @@ export default defineConfig({
           name: 'browser',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.browser.test.{ts,tsx}'],
           testTimeout: 30000,
-          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags, pointer } },
+          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags, pointer, largePicture } },
         },
       },
       {

@@ -1,4 +1,5 @@
 // Extension and type rules for files that the desktop bridge reads from disk.
+import { splitFileName } from '../engine/naming';
 
 export const IMPORT_EXTENSIONS: ReadonlySet<string> = new Set([
   '.png',
@@ -22,9 +23,7 @@ const MIME_BY_EXTENSION: Readonly<Record<string, string>> = {
 
 /** From the last "." to the end, lower-cased; "" when there is no dot or the only dot leads the name. */
 export function lowerExtension(name: string): string {
-  const dot = name.lastIndexOf('.');
-  if (dot <= 0) return '';
-  return name.slice(dot).toLowerCase();
+  return name.slice(splitFileName(name).stem.length).toLowerCase();
 }
 
 export function mimeForName(name: string): string {

@@ -12,9 +12,9 @@ import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 
 export const ROOT = fileURLToPath(new URL('..', import.meta.url));
 
-/** The program under test: MORWICK_EXE (or ZENTROVA_PROGRAM), else the build of scripts/build-native.sh. */
+/** The program under test: ZENTROVA_PROGRAM, else the build of scripts/build-native.sh. */
 export function programPath(): string {
-  return process.env.MORWICK_EXE ?? process.env.ZENTROVA_PROGRAM ?? join(ROOT, 'build/native/src/shell/morwick');
+  return process.env.ZENTROVA_PROGRAM ?? join(ROOT, 'build/native/src/shell/morwick');
 }
 
 export function freePort(): Promise<number> {

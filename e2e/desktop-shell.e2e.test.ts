@@ -2,7 +2,7 @@
 // command bridge answers only calls with this start's key, its policy blocks inline scripts,
 // and stored page data survives a SIGTERM. Also: a failing context creation exits with 101.
 import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
@@ -109,6 +109,154 @@ describe('desktop shell', () => {
       unknown: { error: 'Command no_such_command not found' },
       refused: { error: 'Command plugin:fs|remove not allowed by ACL' },
     });
+  });
+
+  test('the start page has the listed head, in order, as built and as shown; the build serves six assets', async () => {
+    const files = readdirSync(join(ROOT, 'dist'), { recursive: true, withFileTypes: true }).filter((e) => e.isFile());
+    expect(files).toHaveLength(6);
+    const built = readFileSync(join(ROOT, 'dist/index.html'), 'utf8');
+    const headOf = (html: string | null) => {
+      const doc = html === null ? document : new DOMParser().parseFromString(html, 'text/html');
+      const head = [...doc.head.children]
+        .filter((e) => !e.hasAttribute('http-equiv'))
+        .map((e) => [e.tagName.toLowerCase(), ...[...e.attributes].map((a) => `${a.name}=${a.value}`), ...(e.tagName === 'TITLE' ? [e.textContent] : [])]);
+      return { doctype: doc.doctype?.name, lang: doc.documentElement.getAttribute('lang'), head, body: doc.body.innerHTML.trim() };
+    };
+    const served = await app.page.evaluate(
+      () =>
+        new Promise<string>((ok, fail) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', '/index.html');
+          xhr.onload = () => ok(xhr.responseText);
+          xhr.onerror = () => fail(new Error('XHR /index.html failed'));
+          xhr.send();
+        }),
+    );
+    const shown = await app.page.evaluate(headOf, null);
+    const source = await app.page.evaluate(headOf, built);
+    const program = await app.page.evaluate(headOf, served);
+    const expected = {
+      doctype: 'html',
+      lang: 'en',
+      head: [
+        ['meta', 'charset=UTF-8'],
+        ['link', 'rel=icon', 'type=image/png', 'href=/favicon.png'],
+        ['meta', 'name=viewport', 'content=width=device-width, initial-scale=1.0'],
+        ['meta', 'name=description', 'content=Zentrova: watermark, rotate, convert and batch compress images. Everything runs on your device — images never leave it.'],
+        ['title', 'Zentrova — Local Batch Image Processing'],
+        ['script', 'type=module', 'crossorigin=', expect.stringMatching(/^src=\/assets\/index-[\w-]+\.js$/)],
+        ['link', 'rel=stylesheet', 'crossorigin=', expect.stringMatching(/^href=\/assets\/index-[\w-]+\.css$/)],
+      ],
+    };
+    expect(source).toEqual({ ...expected, body: '<div id="root"></div>' });
+    expect(program).toEqual({ ...expected, body: '<div id="root"></div>' });
+    // The live document keeps that head; its language follows the chosen one.
+    expect(shown.head).toEqual(expected.head);
+    const favicon = readFileSync(join(ROOT, 'dist/favicon.png'));
+    // PNG header: width, height, bit depth 8, colour type 6 (RGBA).
+    expect([favicon.readUInt32BE(16), favicon.readUInt32BE(20), favicon[24], favicon[25]]).toEqual([32, 32, 8, 6]);
+  });
+
+  test('a page script cannot obtain the invoke key, whatever built-ins it replaces', async () => {
+    // The key as the shell rendered it into the injected script, read through the debugger.
+    const cdp = await app.page.createCDPSession();
+    const scripts: string[] = [];
+    cdp.on('Debugger.scriptParsed', (event: { scriptId: string }) => scripts.push(event.scriptId));
+    await cdp.send('Debugger.enable');
+    let key = '';
+    for (const scriptId of scripts) {
+      const { scriptSource } = await cdp.send('Debugger.getScriptSource', { scriptId });
+      key ||= /var KEY = "([^"]{20})";/.exec(scriptSource)?.[1] ?? '';
+    }
+    await cdp.send('Debugger.disable');
+    await cdp.detach();
+    expect(key).toHaveLength(20);
+
+    const outcome = await app.page.evaluate(async (key: string) => {
+      // Taken before anything is replaced; the record of what was seen has no prototype to hook.
+      const apply = Reflect.apply;
+      const define = Object.defineProperty;
+      const describe = Object.getOwnPropertyDescriptor;
+      const seen: Record<number, unknown> = Object.create(null);
+      let count = 0;
+      const record = (...values: unknown[]) => {
+        for (let i = 0; i < values.length; i++) seen[count++] = values[i];
+      };
+      const restore: (() => void)[] = [];
+      const replace = (owner: object, name: PropertyKey, make: (original: any) => PropertyDescriptor) => {
+        const before = describe(owner, name);
+        define(owner, name, { configurable: true, ...make(before?.value) });
+        restore[restore.length] = () => (before ? define(owner, name, before) : delete (owner as any)[name]);
+      };
+      const wrap = (owner: object, name: PropertyKey) =>
+        replace(owner, name, (original) => ({
+          writable: true,
+          value: function (this: unknown, ...args: unknown[]) {
+            record(this, ...args);
+            return apply(original, this, args);
+          },
+        }));
+      for (const name of ['stringify', 'parse']) wrap(JSON, name);
+      for (const name of ['apply', 'call', 'bind']) wrap(Function.prototype, name);
+      for (const name of ['apply', 'construct']) wrap(Reflect, name);
+      for (const name of ['assign', 'create', 'setPrototypeOf', 'freeze', 'defineProperty', 'keys', 'entries']) wrap(Object, name);
+      for (const name of ['hasOwnProperty', 'toString', 'valueOf']) wrap(Object.prototype, name);
+      for (const name of ['push', 'splice', 'forEach', 'map', 'join', 'concat', 'slice']) wrap(Array.prototype, name);
+      for (const name of ['get', 'set', 'delete', 'has']) wrap(Map.prototype, name);
+      for (const name of ['concat', 'slice', 'replace', 'charCodeAt']) wrap(String.prototype, name);
+      for (const name of ['open', 'send', 'setRequestHeader']) wrap(XMLHttpRequest.prototype, name);
+      wrap(Promise.prototype, 'then');
+      const transport = (window as any).qt.webChannelTransport;
+      wrap(transport, 'send');
+      for (const owner of [Object.prototype, Array.prototype])
+        replace(owner, 'toJSON', () => ({ writable: true, value: function (this: unknown) { record(this); return this; } }));
+      for (const name of ['id', 'key', 'args', 'data', 'session', 'cmd', 'bodyId', 'bodyLength', 'type', '0', '1'])
+        for (const owner of [Object.prototype, Array.prototype])
+          replace(owner, name, () => ({
+            get: () => undefined,
+            set(this: object, value: unknown) {
+              record(this, value);
+              define(this, name, { value, writable: true, enumerable: true, configurable: true });
+            },
+          }));
+
+      const bridge = (window as any).__MORWICK__;
+      let answers: unknown[];
+      try {
+        answers = [
+          await bridge.invoke('plugin:app|version', {}),
+          await bridge.invoke('plugin:app|name', {}, { body: new Uint8Array([1, 2, 3]) }),
+          await bridge.invoke('no_such_command', { nested: { list: [1] } }).catch((e: unknown) => String(e)),
+        ];
+      } finally {
+        for (let i = restore.length - 1; i >= 0; i--) restore[i]();
+      }
+      // Everything the replaced built-ins were handed, searched for the key.
+      const visited = new Set<unknown>();
+      const holds = (value: unknown, depth = 0): boolean => {
+        if (typeof value === 'string') return value.includes(key);
+        if (typeof value === 'function') return Function.prototype.toString.call(value).includes(key);
+        if (!value || typeof value !== 'object' || visited.has(value) || depth > 6) return false;
+        visited.add(value);
+        if (ArrayBuffer.isView(value)) return false;
+        return Reflect.ownKeys(value).some((k) => {
+          const d = Object.getOwnPropertyDescriptor(value, k);
+          return d !== undefined && 'value' in d && holds(d.value, depth + 1);
+        });
+      };
+      let leaked = holds(bridge) || holds((window as any).__MORWICK_TAKE__);
+      for (let i = 0; i < count; i++) leaked ||= holds(seen[i]);
+      return {
+        answers,
+        seen: count,
+        leaked,
+        members: Reflect.ownKeys(bridge),
+      };
+    }, key);
+    expect(outcome.answers).toEqual(['0.4.7', 'Zentrova', 'Command no_such_command not found']);
+    expect(outcome.seen).toBeGreaterThan(0); // the replaced built-ins were live during the calls
+    expect(outcome.leaked).toBe(false);
+    expect(outcome.members).toEqual(['os', 'invoke', 'channel', 'closeChannel']);
   });
 
   test('the policy blocks an inline script while the page bundle itself runs', async () => {

@@ -1,10 +1,18 @@
 // Canvas operations shared by every engine stage: decoding, making canvases, contexts, encoding.
-import { MESSAGES, errorText, type NormalizedOutput } from './records';
+import { encodedSize } from './encoded-size';
+import { checkedCanvas, WEBP_MAX_SIDE } from './limits';
+import { MESSAGES, errorText } from './records';
 
 export type Canvas = OffscreenCanvas | HTMLCanvasElement;
 export type Context2d = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
 /** Anything a context can draw from. */
 export type CanvasSource = ImageBitmap | Canvas;
+/** What encoding an output needs; both the normalised and the resolved output carry it. */
+export interface EncodeSettings {
+  format: string;
+  quality: number;
+  jpegBackground: string;
+}
 
 let orientationOption: Promise<ImageBitmapOptions> | null = null;
 
@@ -45,12 +53,9 @@ export function hasOffscreenCanvas(): boolean {
   return typeof OffscreenCanvas !== 'undefined';
 }
 
+/** Fails with a message naming the size and the limits when the canvas could not hold its pixels. */
 export function createCanvas(width: number, height: number): Canvas {
-  if (hasOffscreenCanvas()) return new OffscreenCanvas(width, height);
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  return canvas;
+  return checkedCanvas(width, height);
 }
 
 export function getContext2d(canvas: Canvas): Context2d {
@@ -63,7 +68,13 @@ export function isOffscreenCanvas(canvas: Canvas): canvas is OffscreenCanvas {
   return hasOffscreenCanvas() && canvas instanceof OffscreenCanvas;
 }
 
+/** The blob holds exactly the canvas's width and height, or the encoding fails. */
 export async function encodeCanvas(canvas: Canvas, type: string, quality: number): Promise<Blob> {
+  const { width, height } = canvas;
+  // Past its limit the WebP encoder writes a smaller, empty picture instead of failing.
+  if (type === 'image/webp' && Math.max(width, height) > WEBP_MAX_SIDE) {
+    throw new Error(MESSAGES.webpTooLarge(width, height, WEBP_MAX_SIDE));
+  }
   let blob: Blob | null;
   if (isOffscreenCanvas(canvas)) {
     blob = await canvas.convertToBlob({ type, quality });
@@ -72,10 +83,12 @@ export async function encodeCanvas(canvas: Canvas, type: string, quality: number
   }
   // An encoder that cannot write the type falls back to PNG; that is a failure, not an output.
   if (!blob || blob.type !== type) throw new Error(MESSAGES.encodeFailed(type));
+  const written = await encodedSize(blob);
+  if (!written || written.width !== width || written.height !== height) throw new Error(MESSAGES.encodedSizeWrong(type, width, height));
   return blob;
 }
 
-export async function encodeOutput(canvas: Canvas, out: NormalizedOutput): Promise<Blob> {
+export async function encodeOutput(canvas: Canvas, out: EncodeSettings): Promise<Blob> {
   if (out.format !== 'image/jpeg') return encodeCanvas(canvas, out.format, out.quality);
   const flat = createCanvas(canvas.width, canvas.height);
   try {

@@ -1,4 +1,5 @@
 // Size and rectangle arithmetic of the pipeline; pure, so it runs anywhere.
+import type { ResizeRule } from './options';
 import { clamp01, isAbsent, roundHalfUp, type FractionRect, type ImageSize, type PixelRect, type ResizeSpec } from './records';
 
 /** A fractional rectangle as whole pixels, always inside the image and at least 1 x 1. */
@@ -48,6 +49,11 @@ export function resizeTarget(size: ImageSize, spec: ResizeSpec | null | undefine
     default:
       return fitLongEdge(size, v);
   }
+}
+
+/** The size a resolved resize gives; "keep" keeps it. */
+export function targetSize(size: ImageSize, rule: ResizeRule): ImageSize {
+  return rule.mode === 'keep' ? size : resizeTarget(size, rule);
 }
 
 /** Shrinks so the longer side is at most the limit; never enlarges. */

@@ -1,5 +1,6 @@
 // Output file names: the input name with the output extension, optionally rewritten by a
 // rename pattern and then cleaned so any file system can hold it.
+import { resolveRename, type ResolvedRename } from './options';
 import { extensionForFormat, trimSpace, type RenameOptions } from './records';
 
 /** The longest cleaned name, in UTF-16 code units. */
@@ -18,30 +19,31 @@ export function splitFileName(name: string): SplitName {
 }
 
 export function replaceExtension(name: string, format: string): string {
-  const dot = name.lastIndexOf('.');
-  const stem = dot > 0 ? name.slice(0, dot) : name;
-  return `${stem}.${extensionForFormat(format)}`;
+  return `${splitFileName(name).stem}.${extensionForFormat(format)}`;
 }
 
 /** `index` is the file's 0-based position in the run; only "sequence" uses it. */
 export function applyRename(name: string, index: number, rename: RenameOptions): string {
+  return renameOutput(name, index, resolveRename(rename));
+}
+
+/** Without a rename the name stays as it is, uncleaned. */
+export function renameOutput(name: string, index: number, rename: ResolvedRename): string {
+  if (rename.mode === 'none') return name;
   const { stem, ext } = splitFileName(name);
   const dotted = ext ? `.${ext}` : '';
-  const prefix = rename.prefix ?? '';
   let candidate: string;
   switch (rename.mode) {
-    case 'sequence': {
-      const n = String((rename.startIndex ?? 1) + index);
-      candidate = prefix + n.padStart(rename.padding ?? 3, '0') + dotted;
+    case 'sequence':
+      candidate = rename.prefix + String(rename.startIndex + index).padStart(rename.padding, '0') + dotted;
       break;
-    }
     case 'prefix':
-      candidate = prefix + stem + dotted;
+      candidate = rename.prefix + stem + dotted;
       break;
     case 'suffix':
-      candidate = stem + (rename.suffix ?? '') + dotted;
+      candidate = stem + rename.suffix + dotted;
       break;
-    default:
+    case 'base':
       candidate = name;
   }
   return sanitizeFileName(candidate);

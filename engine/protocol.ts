@@ -6,14 +6,24 @@ export interface WorkerRequest {
   index: number;
   file: File;
   options: ProcessOptions;
+  /**
+   * Names the watermark picture within one run. Every request brings its own copy of the
+   * picture's blob, so the worker goes by this name to decode each picture once per run.
+   */
+  pictureKey?: string;
 }
 
-export interface WorkerResponse {
+export type WorkerResponse = { id: number; ok: true; result: ProcessResult } | { id: number; ok: false; error: string };
+
+/** A picture to decode at most `maxEdge` on its longer side, for showing rather than processing. */
+export interface PreviewRequest {
   id: number;
-  ok: boolean;
-  result?: ProcessResult;
-  error?: string;
+  preview: Blob;
+  maxEdge: number;
 }
+
+/** The bitmap is transferred, not copied. */
+export type PreviewResponse = { id: number; ok: true; bitmap: ImageBitmap } | { id: number; ok: false; error: string };
 
 /** Sent once by a worker that holds its life lock; carries no id, so no request takes it as an answer. */
 export interface WorkerAlive {

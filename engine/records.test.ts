@@ -1,15 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import {
-  clamp01,
-  clampByte,
-  extensionForFormat,
-  normalizeOutput,
-  normalizeQuality,
-  roundHalfEven,
-  roundHalfUp,
-  trimSpace,
-  type OutputOptions,
-} from './records';
+import { normalizeOutput, normalizeQuality } from './options';
+import { clamp01, clampByte, extensionForFormat, roundHalfEven, roundHalfUp, trimSpace, type OutputOptions } from './records';
 
 describe('rounding', () => {
   test.each([

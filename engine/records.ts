@@ -164,11 +164,13 @@ export const MESSAGES = {
   icoEmpty: 'ICO 至少需要一个图标',
   stitchEmpty: '拼长图至少需要一张图片',
   workerFailed: 'Worker 处理失败:',
+  canvasTooLarge: (width: number, height: number, limits: string) => `图片尺寸 ${width} x ${height} 超出画布上限:${limits}`,
+  sideLimit: (side: number) => `每边最多 ${side} 像素`,
+  areaLimit: (area: number) => `,面积须小于 ${area} 像素`,
+  webpTooLarge: (width: number, height: number, side: number) => `WebP 每边最多 ${side} 像素,输出 ${width} x ${height} 超出上限`,
+  encodedSizeWrong: (type: string, width: number, height: number) => `编码为 ${type} 的结果不是画布的 ${width} x ${height}`,
   unknownError: '未知错误',
 } as const;
-
-export const DEFAULT_QUALITY = 0.85;
-export const DEFAULT_JPEG_BACKGROUND = '#ffffff';
 
 /** Nearest integer with an exact half going up, towards positive infinity (-2.5 gives -2). */
 export function roundHalfUp(value: number): number {
@@ -219,27 +221,6 @@ export function extensionForFormat(format: string): string {
     default:
       return '';
   }
-}
-
-export function normalizeQuality(quality: number | null | undefined, format: string): number {
-  if (format === 'image/png') return 1;
-  if (isAbsent(quality) || Number.isNaN(quality)) return DEFAULT_QUALITY;
-  return Math.min(1, Math.max(0.01, quality));
-}
-
-export function normalizeOutput(output: OutputOptions): NormalizedOutput {
-  // 0.5 rounds down to 0, which is no limit at all.
-  const maxEdge = isAbsent(output.maxEdge) ? 0 : Math.floor(output.maxEdge);
-  const resize = output.resize;
-  const icoSizes = output.icoSizes;
-  return {
-    format: output.format,
-    quality: normalizeQuality(output.quality, output.format),
-    maxEdge: maxEdge > 0 ? maxEdge : null,
-    resize: !isAbsent(resize) && resize.value > 0 ? resize : null,
-    icoSizes: !isAbsent(icoSizes) && icoSizes.length > 0 ? icoSizes : null,
-    jpegBackground: isAbsent(output.jpegBackground) ? DEFAULT_JPEG_BACKGROUND : output.jpegBackground,
-  };
 }
 
 /** The message of a thrown value: an error's message, or the value as text. */

@@ -176,6 +176,39 @@ describe('runPool scheduling', () => {
   });
 });
 
+describe('watermark pictures on the pool', () => {
+  test('a tiled picture watermark is decoded once per worker over a run of 6 files', async () => {
+    const logo = new Blob([await (await solid(8, 8, '#ff0000')).arrayBuffer()], { type: 'image/png' });
+    const files = await Promise.all(Array.from({ length: 6 }, (_, i) => solid(40, 30, '#000000', `p${i}.png`)));
+    const batch: ProcessOptions = {
+      output: { format: 'image/png' },
+      watermark: { kind: 'image', image: logo, layout: 'tile', opacity: 1, scale: 0.25, margin: 4 },
+    };
+    // The workbench hands each file its own copy of the batch record.
+    const options = files.map(() => ({ ...batch }));
+    const decodes: number[] = [];
+    const spawn = () => {
+      const slot = decodes.push(0) - 1;
+      const name = `counting-${slot}-${Math.random()}`;
+      const worker = new Worker(new URL('./fixtures/counting-worker.ts', import.meta.url), { type: 'module', name });
+      watchWorkerLife(worker, name);
+      worker.addEventListener('message', (event) => {
+        if ((event.data as { pictureDecode?: boolean } | null)?.pictureDecode) decodes[slot] += 1;
+      });
+      return worker;
+    };
+    const report = await runPool(files, options, undefined, 3, spawn);
+    expect(report.errors).toEqual([]);
+    expect(report.results.map((r) => r.sourceName)).toEqual(files.map((f) => f.name));
+    expect(decodes).toEqual([1, 1, 1]);
+    for (const result of report.results) {
+      const pixels = await readPixels(result.blob);
+      expect(pixels.at(0, 0)).toEqual([0, 0, 0, 255]);
+      expect(Array.from({ length: 40 }, (_, x) => pixels.at(x, 15)[0]).some((red) => red === 255)).toBe(true);
+    }
+  });
+});
+
 describe('workers that fail as a whole', () => {
   const scriptWorker = (code: string, name?: string) =>
     new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })), { type: 'module', name });
@@ -230,7 +263,7 @@ describe('workers that fail as a whole', () => {
       const response = await runInWorker(worker, { name: 'x', size: 1, fn: () => 0 } as unknown as File, png, 0, 3);
       expect(response.ok).toBe(false);
       expect(response.id).toBe(3);
-      expect(response.error).toMatch(/clone/i);
+      expect((response as Extract<WorkerResponse, { ok: false }>).error).toMatch(/clone/i);
     } finally {
       worker.terminate();
     }

@@ -1,7 +1,7 @@
 // Runs a list of files through the pipeline on a small pool of workers, or on the page thread.
 import { processImage } from './pipeline';
 import type { ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
-import { MESSAGES, errorText, type BatchError, type BatchReport, type ProcessOptions, type ProcessResult } from './records';
+import { MESSAGES, errorText, type BatchError, type BatchReport, type ImageWatermark, type ProcessOptions, type ProcessResult } from './records';
 
 export type OptionsInput = ProcessOptions | ProcessOptions[];
 export type WorkerFactory = () => Worker;
@@ -88,8 +88,8 @@ function askWorker(worker: Worker, request: WorkerRequest): Promise<Outcome> {
       resolve(outcome);
     };
     const onMessage = (event: MessageEvent) => {
-      const data = event.data as Partial<WorkerResponse> | null;
-      if (data?.id === request.id) settle({ response: data as WorkerResponse, broken: false });
+      const data = event.data as WorkerResponse | null;
+      if (data?.id === request.id) settle({ response: data, broken: false });
     };
     // With one request in flight, an answer that cannot be read on this side is this request's.
     const onMessageError = () => settle({ response: workerFailure(request.id, undefined), broken: false });
@@ -113,6 +113,22 @@ export async function runInWorker(worker: Worker, file: File, options: ProcessOp
   return (await askWorker(worker, { id, index, file, options })).response;
 }
 
+/** Names each distinct watermark picture of one run, in the order the run meets them. */
+export function pictureNamer(): (options: ProcessOptions) => string | undefined {
+  const names = new Map<Blob, string>();
+  return (options) => {
+    const wm = options.watermark;
+    const image = wm?.kind === 'image' ? (wm as ImageWatermark).image : null;
+    if (!image) return undefined;
+    let name = names.get(image);
+    if (name === undefined) {
+      name = String(names.size);
+      names.set(image, name);
+    }
+    return name;
+  };
+}
+
 export async function runPool(
   files: File[],
   options: OptionsInput,
@@ -126,6 +142,7 @@ export async function runPool(
   let nextIndex = 0;
   let finished = 0;
   let nextId = 0;
+  const pictureKey = pictureNamer();
 
   const start = (): Worker | Error => {
     try {
@@ -149,7 +166,11 @@ export async function runPool(
       if (current instanceof Error) {
         outcome = { response: workerFailure(id, current.message), broken: true };
       } else {
-        outcome = await askWorker(current, { id, index: i, file, options: optionsForIndex(options, i) });
+        const fileOptions = optionsForIndex(options, i);
+        const request: WorkerRequest = { id, index: i, file, options: fileOptions };
+        const key = pictureKey(fileOptions);
+        if (key !== undefined) request.pictureKey = key;
+        outcome = await askWorker(current, request);
         if (outcome.broken) {
           // Replace the worker for the next file rather than post into a dead one.
           current.terminate();
@@ -157,8 +178,8 @@ export async function runPool(
         }
       }
       const { response } = outcome;
-      if (response.ok && response.result) slots[i] = response.result;
-      else failures.push({ index: i, error: { name: file.name, message: response.error ?? MESSAGES.unknownError } });
+      if (response.ok) slots[i] = response.result;
+      else failures.push({ index: i, error: { name: file.name, message: response.error } });
       finished += 1;
       onProgress?.(finished, n, file.name);
     }

@@ -2,7 +2,8 @@
 // (side by side), drawn over a background with gaps, encoded once.
 import { createCanvas, decodeImage, encodeOutput, getContext2d, releaseCanvas, type Canvas, type Context2d } from './canvas';
 import { replaceExtension } from './naming';
-import { MESSAGES, normalizeOutput, type ImageSize, type ProcessResult, type StitchOptions } from './records';
+import { normalizeOutput } from './options';
+import { MESSAGES, type ImageSize, type ProcessResult, type StitchOptions } from './records';
 
 export interface StitchPlacement {
   width: number;
@@ -51,15 +52,9 @@ async function decodeAll(files: File[]): Promise<ImageBitmap[]> {
   return settled.map((s) => (s as PromiseFulfilledResult<ImageBitmap>).value);
 }
 
-// A stitched size the platform cannot hold shows up as a throwing constructor or a missing
-// context; both are the missing-context failure.
+// A stitched size past the canvas limits fails in createCanvas, naming the size and the limits.
 function stitchCanvas(size: ImageSize): { canvas: Canvas; context: Context2d } {
-  let canvas: Canvas;
-  try {
-    canvas = createCanvas(size.width, size.height);
-  } catch {
-    throw new Error(MESSAGES.noContext);
-  }
+  const canvas = createCanvas(size.width, size.height);
   try {
     return { canvas, context: getContext2d(canvas) };
   } catch {

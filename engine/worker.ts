@@ -1,15 +1,35 @@
 // Worker entry: the engine stages and one message handler.
-import { processImage } from './pipeline';
-import type { WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import { decodeImage } from './canvas';
+import { fitLongEdge } from './geometry';
+import { resolveOptions, type ResolvedOptions } from './options';
+import { processResolved } from './pipeline';
+import type { PreviewRequest, PreviewResponse, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
 import { errorText } from './records';
 
 const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 
+// The first blob that arrived under each picture name of the run. Later requests use it in
+// place of their own copy, so the picture cache, which goes by blob, decodes it only once.
+// A worker serves a single run, so this lives exactly as long as the run.
+const runPictures = new Map<string, Blob>();
+
+function withRunPicture(options: ResolvedOptions, key: string | undefined): ResolvedOptions {
+  const wm = options.watermark;
+  if (key === undefined || wm.kind !== 'image') return options;
+  const first = runPictures.get(key);
+  if (!first) {
+    runPictures.set(key, wm.image);
+    return options;
+  }
+  return { ...options, watermark: { ...wm, image: first } };
+}
+
 export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): Promise<void> {
-  const { id, index, file, options } = event.data;
+  const { id, index, file, options, pictureKey } = event.data;
   let response: WorkerResponse;
   try {
-    response = { id, ok: true, result: await processImage(file, options, index) };
+    const resolved = withRunPicture(resolveOptions(options), pictureKey);
+    response = { id, ok: true, result: await processResolved(file, resolved, index) };
   } catch (error) {
     response = { id, ok: false, error: errorText(error) };
   }
@@ -19,6 +39,32 @@ export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): P
     // The answer could not be copied back; say so rather than leave the request waiting.
     scope.postMessage({ id, ok: false, error: errorText(error) } satisfies WorkerResponse);
   }
+}
+
+/** Upright, and no larger than asked; the full-size decoding stays in this thread. */
+async function previewBitmap(blob: Blob, maxEdge: number): Promise<ImageBitmap> {
+  const full = await decodeImage(blob);
+  const size = fitLongEdge(full, maxEdge);
+  if (size.width === full.width && size.height === full.height) return full;
+  try {
+    return await createImageBitmap(full, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' });
+  } finally {
+    full.close();
+  }
+}
+
+export async function handlePreviewMessage(event: MessageEvent<PreviewRequest>): Promise<void> {
+  const { id, preview, maxEdge } = event.data;
+  try {
+    const bitmap = await previewBitmap(preview, maxEdge);
+    scope.postMessage({ id, ok: true, bitmap } satisfies PreviewResponse, [bitmap]);
+  } catch (error) {
+    scope.postMessage({ id, ok: false, error: errorText(error) } satisfies PreviewResponse);
+  }
+}
+
+function isPreview(data: WorkerRequest | PreviewRequest): data is PreviewRequest {
+  return 'preview' in data;
 }
 
 // Held for the worker's whole life: the page learns from its release that the worker is gone.
@@ -38,4 +84,9 @@ function holdLifeLock(): Promise<void> {
 }
 
 const lifeLock = holdLifeLock();
-scope.addEventListener('message', (event: MessageEvent<WorkerRequest>) => void lifeLock.then(() => handleWorkerMessage(event)));
+scope.addEventListener('message', (event: MessageEvent<WorkerRequest | PreviewRequest>) => {
+  const data = event.data;
+  void lifeLock.then(() =>
+    isPreview(data) ? handlePreviewMessage(event as MessageEvent<PreviewRequest>) : handleWorkerMessage(event as MessageEvent<WorkerRequest>),
+  );
+});

@@ -1,4 +1,4 @@
-// The page kit's public surface: translation and dictionaries, theme, toasts and the confirm dialog.
+// The page kit's public surface: translation and dictionaries, theme, toasts, the confirm dialog and settings widgets.
 import './styles/kit.css';
 export type { KeyValueStore } from './storage';
 
@@ -65,3 +65,16 @@ export {
 export { useUpdateController } from './update/useUpdateController';
 export { UpdateDialog, type UpdateDialogProps } from './update/UpdateDialog';
 export { UPDATE_DIALOG_TEXT, type UpdateDialogText } from './update/updateDialogText';
+
+export { SettingsRow, type SettingsRowProps } from './settings/SettingsRow';
+export { SegmentedControl, type SegmentedControlProps, type SegmentedOption } from './settings/SegmentedControl';
+export {
+  GeneralPanel,
+  GENERAL_PANEL_TEXT,
+  GENERAL_PANEL_TEXT_EN,
+  mergeLabels,
+  type GeneralPanelProps,
+  type GeneralPanelText,
+} from './settings/GeneralPanel';
+export { AboutPanel, ExternalLinkIcon, type AboutLabels, type AboutPanelProps } from './settings/AboutPanel';
+export { LEGAL_LINKS, reportMailto } from './settings/links';

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every system package and npm package the build, the program and the tests need.
+# With --bench it also installs the real photos the benchmarks run on (about 94 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +14,14 @@ APT_PACKAGES=(
   # browser tests and fixtures
   chromium imagemagick libimage-exiftool-perl libheif-examples webp
 )
+BENCH_PACKAGES=(
+  # the 2560x1600 photos under /usr/share/wallpapers
+  plasma-workspace-wallpapers
+  # the profiler for the web engine's renderer
+  linux-perf
+)
 if [ "${1:-}" = "--bench" ]; then
-  # the benchmarks' photos, and the profiler for the web engine's renderer
-  APT_PACKAGES+=(plasma-workspace-wallpapers linux-perf)
+  APT_PACKAGES+=("${BENCH_PACKAGES[@]}")
 fi
 
 need=()

@@ -25,7 +25,7 @@ import { DropZone, ImageFileInput } from './rail/DropZone';
 import { FileList } from './rail/FileList';
 import { ReportPanel } from './results/ReportPanel';
 import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
-import { SettingsPlaceholder } from './SettingsPlaceholder';
+import { SettingsPage } from './settings/SettingsPage';
 import { Sidebar } from './Sidebar';
 import { failureReason, ToastContext } from './toast';
 
@@ -53,7 +53,6 @@ export function App() {
   const t = useT();
   const { lang } = useLang();
   const desktop = isDesktop();
-  // The settings page's manual check is `updates.checkNow`.
   const updates = useUpdateController(updateAdapter, desktop ? { checkSchedule: UPDATE_CHECK_SCHEDULE } : undefined);
   const [files, setFiles] = useState<File[]>([]);
   const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
@@ -364,7 +363,7 @@ export function App() {
           </aside>
         </main>
       ) : (
-        <SettingsPlaceholder onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} />
+        <SettingsPage onBack={() => setPage('workbench')} native={desktop} themePref={themePref} onThemeChange={themeController.setPref} toast={toast} updateFlow={updates} />
       )}
 
       <footer className="app-footer">{t('footer.privacy')}</footer>

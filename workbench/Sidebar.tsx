@@ -9,6 +9,8 @@ import { AdjustPanel } from './panels/AdjustPanel';
 import { ExportPanel } from './panels/ExportPanel';
 import { TransformPanel } from './panels/TransformPanel';
 import { WatermarkPanel } from './panels/WatermarkPanel';
+import { RecipesPanel } from './recipes/RecipesPanel';
+import { SingleToolPanel } from './single/SingleToolPanel';
 
 export type SidebarTab = 'export' | 'adjust' | 'transform' | 'watermark' | 'recipes';
 
@@ -43,7 +45,7 @@ export interface SidebarProps {
 }
 
 export function Sidebar(props: SidebarProps) {
-  const { options, onChange, disabled, fileCount, progress, onRun, saveSlot, mode, onModeChange, tool, hasSelection } = props;
+  const { options, onChange, disabled, fileCount, progress, onRun, saveSlot, mode, onModeChange, tool, hasSelection, edit, onEditChange } = props;
   const t = useT();
   const [tab, setTab] = useState<SidebarTab>('export');
   const percent = progress ? progressPercent(progress.done, progress.total) : 0;
@@ -84,6 +86,7 @@ export function Sidebar(props: SidebarProps) {
               {tab === 'adjust' && <AdjustPanel options={options} onChange={onChange} />}
               {tab === 'transform' && <TransformPanel options={options} onChange={onChange} />}
               {tab === 'watermark' && <WatermarkPanel options={options} onChange={onChange} />}
+              {tab === 'recipes' && <RecipesPanel options={options} onApply={onChange} disabled={disabled} />}
             </div>
           </div>
         </>
@@ -91,7 +94,10 @@ export function Sidebar(props: SidebarProps) {
         <div className="pane-body">
           <div className="panel">
             {hasSelection ? (
-              toolTitle && <div className="panel-title">{t(toolTitle)}</div>
+              <>
+                {toolTitle && <div className="panel-title">{t(toolTitle)}</div>}
+                <SingleToolPanel tool={tool === 'compare' ? 'crop' : tool} edit={edit} onChange={onEditChange} disabled={disabled} />
+              </>
             ) : (
               <p className="field-hint">{t('sidebar.selectFirst')}</p>
             )}

@@ -1,3 +1,5 @@
+import { splitFileName } from '../engine/naming';
+
 /** Size change as signed whole percent: 1000 → 1500 gives "+50%", 1000 → 250 gives "-75%". */
 export function formatDelta(before: number, after: number): string {
   const r = Math.round(((after - before) / before) * 100);
@@ -8,8 +10,7 @@ export function formatDelta(before: number, after: number): string {
 
 /** The ICO file that belongs to an output: the name without its last extension, plus ".ico". */
 export function icoFileName(name: string): string {
-  const dot = name.lastIndexOf('.');
-  return (dot > 0 ? name.slice(0, dot) : name) + '.ico';
+  return `${splitFileName(name).stem}.ico`;
 }
 
 /** Percent of a run done, rounded with halves upward; 0 without a total. */

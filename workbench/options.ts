@@ -1,3 +1,4 @@
+import { DEFAULT_QUALITY } from '../engine/options';
 import type { ProcessOptions } from '../engine/records';
 import type { FileEdit } from './edits';
 
@@ -12,7 +13,7 @@ export interface BatchProgress {
 
 /** The batch options at start: no resize, adjustment, watermark or rename. */
 export const DEFAULT_OPTIONS: ProcessOptions = Object.freeze({
-  output: { format: 'image/webp', quality: 0.85 },
+  output: { format: 'image/webp', quality: DEFAULT_QUALITY },
   transform: { rotate: 0, flipH: false, flipV: false },
 }) as ProcessOptions;
 

@@ -15,7 +15,7 @@
 #include "page_package.hpp"
 
 namespace fs = std::filesystem;
-using morwick::packager::Bytes;
+using morwick::Bytes;
 
 namespace {
 

@@ -70,6 +70,16 @@ void find_slots(PagePackage& package) {
 
 }  // namespace
 
+std::size_t script_hash_rank(std::string_view request_path) {
+    const auto slash = request_path.rfind('/');
+    std::string_view name = request_path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    const auto hyphen = name.rfind('-');
+    name = name.substr(0, hyphen == std::string_view::npos ? name.rfind('.') : hyphen);
+    for (std::size_t i = 0; i < script_hash_order.size(); ++i)
+        if (name == script_hash_order[i]) return i;
+    return script_hash_order.size();
+}
+
 std::string sha256_source(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
@@ -106,17 +116,22 @@ PagePackage package_page(const fs::path& page_dir) {
     }
     std::sort(package.files.begin(), package.files.end(),
               [](const PackedFile& a, const PackedFile& b) { return a.request_path < b.request_path; });
+    std::vector<const PackedFile*> scripts;
     for (auto& f : package.files) {
         f.stream = brotli_encode(f.plain);
         const std::string plain(f.plain.begin(), f.plain.end());
         const std::string name = lower(f.request_path);
-        if (name.ends_with(".js")) package.script_hashes.push_back(sha256_source(plain));
+        if (name.ends_with(".js")) scripts.push_back(&f);
         if (name.ends_with(".html")) {
             PageHashes page{f.request_path, {}};
             for (const auto& script : inline_scripts(plain)) page.hashes.push_back(sha256_source(script));
             package.pages.push_back(std::move(page));
         }
     }
+    std::stable_sort(scripts.begin(), scripts.end(), [](const PackedFile* a, const PackedFile* b) {
+        return script_hash_rank(a->request_path) < script_hash_rank(b->request_path);
+    });
+    for (const auto* f : scripts) package.script_hashes.push_back(sha256_source(std::string(f->plain.begin(), f->plain.end())));
     find_slots(package);
     return package;
 }

@@ -1,8 +1,6 @@
 // The table packaged from the page build into this executable.
 #include <gtest/gtest.h>
 
-#include <variant>
-
 #include "lib/assets/asset_provider.hpp"
 #include "lib/assets/brotli.hpp"
 #include "page_package.hpp"
@@ -15,13 +13,18 @@ const std::string policy = "default-src 'self'; script-src 'self'; style-src 'se
 TEST(EmbeddedTable, EveryEntryDecodesAndEveryScriptHashMatchesItsPlainBytes) {
     const auto& table = embedded_asset_table();
     ASSERT_NE(table.find("/index.html"), nullptr);
-    std::vector<std::string> expected_hashes;
+    // Stored order: the HEIC decoder, the page script, the worker.
+    std::vector<std::string> expected_hashes(3);
     for (const auto& entry : table.entries) {
         EXPECT_EQ(table.find(entry.path), &entry) << entry.path;
         const auto plain = brotli_decode(entry.data, entry.plain_size);
         ASSERT_TRUE(plain) << entry.path;
-        if (entry.path.ends_with(".js"))
-            expected_hashes.push_back(packager::sha256_source(std::string(plain->begin(), plain->end())));
+        if (!entry.path.ends_with(".js")) continue;
+        const std::string hash = packager::sha256_source(std::string(plain->begin(), plain->end()));
+        if (entry.path.starts_with("/assets/libheif-")) expected_hashes[0] = hash;
+        else if (entry.path.starts_with("/assets/index-")) expected_hashes[1] = hash;
+        else if (entry.path.starts_with("/assets/worker-")) expected_hashes[2] = hash;
+        else ADD_FAILURE() << "unexpected script " << entry.path;
     }
     ASSERT_EQ(table.script_hashes.size(), expected_hashes.size());
     for (std::size_t i = 0; i < expected_hashes.size(); ++i) EXPECT_EQ(table.script_hashes[i], expected_hashes[i]);
@@ -31,8 +34,8 @@ TEST(EmbeddedTable, EveryEntryDecodesAndEveryScriptHashMatchesItsPlainBytes) {
 TEST(EmbeddedTable, HtmlAnswersCarryThePolicyWithAFreshNonceAndTheScriptHashes) {
     const AssetProvider provider(embedded_asset_table());
     auto first = provider.serve("/", policy, "bm9uY2Ux");
-    ASSERT_TRUE(std::holds_alternative<ServedAsset>(first));
-    const auto& page = std::get<ServedAsset>(first);
+    ASSERT_TRUE(first.ok());
+    const auto& page = first.value();
     EXPECT_EQ(page.path, "/index.html");
     EXPECT_EQ(page.content_type, "text/html;charset=utf-8");
     std::string expected = "default-src 'self'; script-src 'self' 'nonce-bm9uY2Ux'";
@@ -45,7 +48,7 @@ TEST(EmbeddedTable, HtmlAnswersCarryThePolicyWithAFreshNonceAndTheScriptHashes) 
     EXPECT_LT(meta, html.find("<script")) << "the policy precedes every script";
 
     auto second = provider.serve("/index.html", policy, "bm9uY2Uy");
-    EXPECT_NE(std::get<ServedAsset>(second).policy.find("'nonce-bm9uY2Uy'"), std::string::npos);
+    EXPECT_NE(second.value().policy.find("'nonce-bm9uY2Uy'"), std::string::npos);
 }
 
 TEST(EmbeddedTable, OtherFilesAreServedAsPackagedWithTheirType) {
@@ -54,8 +57,8 @@ TEST(EmbeddedTable, OtherFilesAreServedAsPackagedWithTheirType) {
     for (const auto& entry : table.entries) {
         if (entry.path.ends_with(".html")) continue;
         auto served = provider.serve(entry.path, policy, "n");
-        ASSERT_TRUE(std::holds_alternative<ServedAsset>(served)) << entry.path;
-        const auto& asset = std::get<ServedAsset>(served);
+        ASSERT_TRUE(served.ok()) << entry.path;
+        const auto& asset = served.value();
         EXPECT_EQ(asset.body.size(), entry.plain_size) << entry.path;
         EXPECT_TRUE(asset.policy.empty());
         if (entry.path.ends_with(".js")) { EXPECT_EQ(asset.content_type, "text/javascript"); }
@@ -71,8 +74,8 @@ TEST(EmbeddedTable, ADamagedStreamFailsOnlyItsOwnRequest) {
     const EmbeddedAssetTable table{entries, slots, 0, {}, {}, {}};
     const AssetProvider provider(table);
     auto served = provider.serve("/index.html", policy, "n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(served));
-    EXPECT_EQ(std::get<std::string>(served), "failed to decompress asset /index.html");
+    ASSERT_FALSE(served.ok());
+    EXPECT_EQ(served.error(), "failed to decompress asset /index.html");
 }
 
 }  // namespace

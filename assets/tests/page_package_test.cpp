@@ -80,13 +80,31 @@ TEST_F(PageFolder, EveryFileIsOneBrotliStreamFoundUnderItsPath) {
 TEST_F(PageFolder, ScriptHashesAreTheDigestsOfThePlainScriptsAndFollowTheirContent) {
     const auto first = package_page(dir);
     ASSERT_EQ(first.script_hashes.size(), 2u);
-    EXPECT_EQ(first.script_hashes[0], abc_source);  // "/assets/app.js" sorts before the worker
-    EXPECT_EQ(first.script_hashes[0].size(), 53u);
+    EXPECT_EQ(first.script_hashes[1], abc_source);  // the worker's name is listed, "app" is not
+    EXPECT_EQ(first.script_hashes[1].size(), 53u);
 
     write("assets/app.js", "abd");
     const auto second = package_page(dir);
-    EXPECT_NE(second.script_hashes[0], first.script_hashes[0]);
-    EXPECT_EQ(second.script_hashes[1], first.script_hashes[1]);
+    EXPECT_NE(second.script_hashes[1], first.script_hashes[1]);
+    EXPECT_EQ(second.script_hashes[0], first.script_hashes[0]);
+}
+
+TEST_F(PageFolder, ScriptHashesAreStoredDecoderPageWorkerThenTheRest) {
+    write("assets/index-A1b2.js", "page");
+    write("assets/libheif-C3d4.js", "decoder");
+    write("assets/worker-E5f6.js", "worker");
+    const auto package = package_page(dir);
+    const std::vector<std::string> expected = {sha256_source("decoder"), sha256_source("page"), sha256_source("worker"),
+                                               sha256_source("self.onmessage = () => {};"), abc_source};
+    EXPECT_EQ(package.script_hashes, expected);
+}
+
+TEST(ScriptHashRank, TakesTheNameBeforeTheBuildSuffix) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"/assets/libheif-DV8IZESR.js", 0}, {"/assets/index-fw3nezn_.js", 1}, {"/assets/worker-BYmtPeNm.js", 2},
+        {"/assets/worker.js", 2},           {"/assets/app.js", 3},            {"/assets/index-page-x1.js", 3},
+        {"/libheif-x.js", 0},               {"/assets/heif-x.js", 3}};
+    for (const auto& [path, rank] : cases) EXPECT_EQ(script_hash_rank(path), rank) << path;
 }
 
 TEST_F(PageFolder, InlineScriptsOfEachPageAreHashedAndExternalOnesAreNot) {

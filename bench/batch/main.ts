@@ -2,10 +2,34 @@
 import { createCanvas, decodeImage, encodeOutput, getContext2d } from '../../engine/canvas';
 import { fitLongEdge } from '../../engine/geometry';
 import { rotateAndFlip } from '../../engine/pipeline';
-import { normalizeOutput, type ProcessOptions } from '../../engine/records';
+import { normalizeOutput } from '../../engine/options';
+import type { ProcessOptions } from '../../engine/records';
 import { runBatch } from '../../engine/runner';
 
 const options: ProcessOptions = { output: { format: 'image/webp', quality: 0.85, resize: { mode: 'longest', value: 1920 } } };
+
+/** A 1000 x 1000 transparent PNG logo: a ring and a bar, so the stamp has real edges. */
+async function makeLogo(): Promise<Blob> {
+  const canvas = new OffscreenCanvas(1000, 1000);
+  const c = canvas.getContext('2d')!;
+  c.strokeStyle = '#ffffff';
+  c.lineWidth = 120;
+  c.beginPath();
+  c.arc(500, 500, 380, 0, 2 * Math.PI);
+  c.stroke();
+  c.fillStyle = '#ff8800';
+  c.fillRect(150, 440, 700, 120);
+  return canvas.convertToBlob({ type: 'image/png' });
+}
+
+/** The workbench's tiled picture watermark, one copy of the batch record per file as the workbench hands them. */
+function withLogo(logo: Blob, count: number): ProcessOptions[] {
+  const batch: ProcessOptions = {
+    ...options,
+    watermark: { kind: 'image', image: logo, scale: 0.2, opacity: 0.5, layout: 'tile', margin: 48 },
+  };
+  return Array.from({ length: count }, () => ({ ...batch }));
+}
 
 async function loadPhotos(urls: string[]): Promise<File[]> {
   return Promise.all(
@@ -13,9 +37,9 @@ async function loadPhotos(urls: string[]): Promise<File[]> {
   );
 }
 
-async function batchSeconds(files: File[]): Promise<number> {
+async function batchSeconds(files: File[], runOptions: ProcessOptions | ProcessOptions[] = options): Promise<number> {
   const start = performance.now();
-  const report = await runBatch(files, options);
+  const report = await runBatch(files, runOptions);
   const seconds = (performance.now() - start) / 1000;
   if (report.errors.length > 0 || report.results.length !== files.length) throw new Error(JSON.stringify(report.errors));
   return seconds;
@@ -58,16 +82,21 @@ declare global {
   interface Window {
     benchLoad(urls: string[]): Promise<number>;
     benchRound(): Promise<number>;
+    benchLogoRound(): Promise<number>;
     benchSteps(): Promise<Record<string, number>>;
   }
 }
 
 let files: File[] = [];
+let logo: Blob;
 
 window.benchLoad = async (urls) => {
   files = await loadPhotos(urls);
+  logo = await makeLogo();
   await batchSeconds(files.slice(0, 4)); // warm-up: worker script, codecs
+  await batchSeconds(files.slice(0, 4), withLogo(logo, 4));
   return navigator.hardwareConcurrency;
 };
 window.benchRound = () => batchSeconds(files);
+window.benchLogoRound = () => batchSeconds(files, withLogo(logo, files.length));
 window.benchSteps = () => steps(files[0]);

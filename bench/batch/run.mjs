@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Batch benchmark: runBatch in headless Chromium against Debian's cwebp in 4 processes,
 // the same job (2560x1600 photos to WebP at quality 85, longest side 1920) in the same run.
-// Prints images per second for both; the last line is the ratio engine/cwebp (median of paired rounds).
+// Prints images per second for both and the ratio engine/cwebp (median of paired rounds); then the
+// same engine run with a tiled 1000x1000 PNG logo watermark, and the ratio with-logo/without-logo
+// (median of paired rounds; the goal is at most 1.15).
 import { execFileSync, spawn } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -87,6 +89,7 @@ async function openEngine(photos) {
   return {
     threads,
     round: () => page.evaluate(() => window.benchRound()),
+    logoRound: () => page.evaluate(() => window.benchLogoRound()),
     steps: () => page.evaluate(() => window.benchSteps()),
     close: async () => {
       await browser.close();
@@ -128,12 +131,14 @@ const engine = await openEngine(photos);
 const cwebpOut = mkdtempSync(join(tmpdir(), 'zentrova-cwebp-'));
 const engineSeconds = [];
 const cwebpSeconds = [];
+const logoSeconds = [];
 let steps;
 try {
   await cwebpOnce(photos.slice(0, 4), cwebpOut); // warm the file cache
   for (let r = 0; r < ROUNDS; r++) {
     engineSeconds.push(await engine.round());
     cwebpSeconds.push(await cwebpOnce(photos, cwebpOut));
+    logoSeconds.push(await engine.logoRound());
   }
   steps = await engine.steps();
 } finally {
@@ -158,3 +163,6 @@ console.log(`engine runBatch: ${engineRate.toFixed(2)} images/s (median; rounds 
 console.log(`cwebp x4: ${cwebpRate.toFixed(2)} images/s (median; rounds ${rounds(cwebpSeconds)} s)`);
 console.log(`paired round ratios: ${rounds(paired)}`);
 console.log(`ratio engine/cwebp: ${median(paired).toFixed(2)}`);
+const logoPaired = logoSeconds.map((l, i) => l / engineSeconds[i]);
+console.log(`engine with a tiled 1000x1000 PNG logo: rounds ${rounds(logoSeconds)} s; paired ratios ${rounds(logoPaired)}`);
+console.log(`ratio with-logo/without-logo: ${median(logoPaired).toFixed(2)} (goal at most 1.15)`);

@@ -3,11 +3,7 @@
 # on the same photos; prints MB/s for each and, last, the ratio bridge/cp of the slower path.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if ! ls /usr/share/wallpapers/*/contents/images/*.jpg >/dev/null 2>&1; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends plasma-workspace-wallpapers
-fi
+bash scripts/install-deps.sh --bench
 export BRIDGE_BENCH_OUT="$(mktemp)"
 npx vitest run --root . --config bench/bridge-io/vitest.config.ts >&2
 cat "$BRIDGE_BENCH_OUT"

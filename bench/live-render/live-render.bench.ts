@@ -110,34 +110,32 @@ test('live render latency against processImage alone; URLs and heap over 200 cha
     await page.click('[data-pane="sidebar"] [role="tab"]:nth-child(2)');
     await setRange(page, '#adj-brightness', 120);
     await settled(page);
+    const ref = await browser.newPage();
+    await ref.goto(engine.url);
+    await ref.waitForFunction(() => document.title === 'ready');
+    await ref.setInputFiles('#files', photo);
+    // Interleaved rounds, so load on the machine falls on both alike.
     for (let round = 0; round < ROUNDS; round++) {
-      latencies.push(await timeOneChange(page, 121 + round));
+      const brightness = 121 + round;
+      latencies.push(await timeOneChange(page, brightness));
       await settled(page);
+      const options: ProcessOptions = { ...DEFAULT_OPTIONS, adjust: { brightness }, watermark: { ...BATCH_TEXT_WATERMARK } };
+      engineTimes.push(await ref.evaluate((o) => (window as unknown as { timeProcessImage(o: unknown): Promise<number> }).timeProcessImage(o), options));
     }
-    // The options now on the page, for the reference run.
-    const options: ProcessOptions = { ...DEFAULT_OPTIONS, adjust: { brightness: 120 + ROUNDS }, watermark: { ...BATCH_TEXT_WATERMARK } };
+    await ref.close();
 
     await setRange(page, '#adj-brightness', 60);
     await settled(page);
     afterOne = await memory(page);
     for (let i = 0; i < 200; i++) {
       await setRange(page, '#adj-brightness', 30 + (i % 170));
-      // A quarter of the way through each fifty, let the render land so pictures are replaced too.
+      // At the end of every fifty, let the render land so pictures are replaced too.
       if (i % 50 === 49) await settled(page);
       else await page.waitForTimeout(15);
     }
     await settled(page);
     after200 = await memory(page);
     await context.close();
-
-    const ref = await browser.newPage();
-    await ref.goto(engine.url);
-    await ref.waitForFunction(() => document.title === 'ready');
-    await ref.setInputFiles('#files', photo);
-    for (let round = 0; round < ROUNDS; round++) {
-      engineTimes.push(await ref.evaluate((o) => (window as unknown as { timeProcessImage(o: unknown): Promise<number> }).timeProcessImage(o), options));
-    }
-    await ref.close();
   } finally {
     await browser.close();
     await workbench.close();
@@ -149,7 +147,7 @@ test('live render latency against processImage alone; URLs and heap over 200 cha
   const ref = best(engineTimes);
   const mb = (bytes: number) => (bytes / 1048576).toFixed(1);
   const lines = [
-    `photo: ${WIDTH}x${HEIGHT} JPEG (a wallpaper scaled up); brightness, tiled text watermark, WebP q0.85; best of ${ROUNDS}`,
+    `photo: ${WIDTH}x${HEIGHT} JPEG (a wallpaper scaled up); brightness, tiled text watermark, WebP q0.85; best of ${ROUNDS} interleaved rounds`,
     `live render, change to new picture decoded: ${latency.toFixed(0)} ms (rounds: ${latencies.map((t) => t.toFixed(0)).join(', ')})`,
     `processImage alone in a worker: ${ref.toFixed(0)} ms (rounds: ${engineTimes.map((t) => t.toFixed(0)).join(', ')})`,
     `ratio (latency - 250 ms) / engine: ${((latency - 250) / ref).toFixed(3)} (goal <= 1.2)`,

@@ -45,7 +45,6 @@ import {
   fromJson,
   getBytes,
   isSafeInteger,
-  later,
   PromiseCtor,
   randomHex,
   slice,
@@ -65,6 +64,7 @@ const KEY = '@KEY@';
 const REPLY_PATH = '@REPLY_PATH@';
 
 const FAILED_ANSWER = 'failed to read the command answer';
+const NO_CHANNEL = 'the shell\'s web channel is missing';
 
 interface PendingCall {
   resolve(value: unknown): void;
@@ -82,10 +82,6 @@ function install(): void {
   const channels = table<(message: unknown) => void>();
   let nextId = 1;
   let nextChannel = 1;
-  let link: WebChannelLink | undefined;
-  // Calls made before the channel is up, in order.
-  const waiting = table<string>();
-  let waited = 0;
 
   function onMessage(text: string): void {
     let message: NativeMessage;
@@ -116,13 +112,12 @@ function install(): void {
     } else waiter.resolve(message.value);
   }
 
-  function post(text: string): void {
-    if (link) link.call(text);
-    else waiting[waited++] = text;
-  }
-
   function send(cmd: string, args: unknown, headers: Record<string, string>, body: Uint8Array | null, asBlob: boolean): Promise<unknown> {
     return new PromiseCtor((resolve, reject) => {
+      if (!link) {
+        reject(NO_CHANNEL);
+        return;
+      }
       const id = nextId++;
       const call: CallMessage = bare({ id, session, key: KEY, cmd, args, headers });
       if (body) {
@@ -131,7 +126,7 @@ function install(): void {
         outbox[id] = body;
       }
       pending[id] = { resolve, reject, asBlob };
-      post(toJson(call));
+      link.call(toJson(call));
     });
   }
 
@@ -149,20 +144,10 @@ function install(): void {
     return send(StringCtor(command), args, options?.headers ?? {}, body ? toBytes(body) : null, options?.answer === 'blob');
   }
 
-  function connect(): void {
-    const transport = (window as unknown as { qt?: { webChannelTransport?: ChannelTransport } }).qt?.webChannelTransport;
-    if (!transport) {
-      later(connect, 0);
-      return;
-    }
-    const opened = openWebChannel(transport, 'morwick', 'post', 'message', onMessage);
-    for (let i = 0; i < waited; i++) {
-      opened.call(waiting[i]);
-      delete waiting[i];
-    }
-    link = opened;
-  }
-  connect();
+  // The engine installs the transport before this script runs; taking it now means a page script
+  // can never put one of its own in its place.
+  const transport = (window as unknown as { qt?: { webChannelTransport?: ChannelTransport } }).qt?.webChannelTransport;
+  const link: WebChannelLink | undefined = transport && openWebChannel(transport, 'morwick', 'post', 'message', onMessage);
 
   const bridge = freeze({
     os: OS,

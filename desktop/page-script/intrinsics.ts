@@ -13,7 +13,6 @@ const Uint8ArrayCtor = Uint8Array;
 const URLCtor = URL;
 const XMLHttpRequestCtor = XMLHttpRequest;
 const decodeBase64 = atob;
-const later = setTimeout;
 const randomValues = crypto.getRandomValues;
 const cryptoObject = crypto;
 const subarray = Uint8Array.prototype.subarray;
@@ -33,7 +32,7 @@ const xhrStatus = getter(XMLHttpRequest.prototype, 'status');
 const xhrResponse = getter(XMLHttpRequest.prototype, 'response');
 const xhrSetResponseType = setter(XMLHttpRequest.prototype, 'responseType');
 
-export { create, defineProperty, freeze, isSafeInteger, later, PromiseCtor, StringCtor, URLCtor };
+export { create, defineProperty, freeze, isSafeInteger, PromiseCtor, StringCtor, URLCtor };
 
 /** Calls `fn` with `self` as this, through the captured Function.prototype.apply. */
 export function call<R>(fn: (...args: never[]) => R, self: unknown, ...args: unknown[]): R {

@@ -1,46 +1,43 @@
 // Colour adjustment, sharpening, whole-picture blur and mosaic on one RGBA copy of the canvas.
 // Stores into the Uint8ClampedArray buffer do the 8-bit clamp and halves-to-even rounding.
 import { getContext2d, type Canvas } from '../canvas';
+import { resolveAdjust, resolveMosaic, type ResolvedAdjust, type ResolvedMosaic } from '../options';
 import { clamp01, type AdjustOptions, type ProcessOptions } from '../records';
 import { boxBlur, type Pixels } from './blur';
 import { applyMosaic } from './mosaic';
 
 /** Reads the pixels once, runs every effect that applies, writes them back once. */
 export function applyPixelEffects(canvas: Canvas, options: ProcessOptions): void {
-  const adjust = options.adjust;
-  const adjusting = !!adjust && !isIdentityAdjust(adjust);
-  const masking = !!options.mosaic && options.mosaic.regions.length > 0;
+  applyEffects(canvas, resolveAdjust(options.adjust), resolveMosaic(options.mosaic));
+}
+
+export function applyEffects(canvas: Canvas, adjust: ResolvedAdjust, mosaic: ResolvedMosaic): void {
+  const adjusting = !isIdentityAdjust(adjust);
+  const masking = mosaic.regions.length > 0;
   if (!adjusting && !masking) return;
 
   const { width, height } = canvas;
   const context = getContext2d(canvas);
   const image = context.getImageData(0, 0, width, height);
   const pixels = image.data;
-  if (adjusting && adjust) {
+  if (adjusting) {
     applyColorAdjust(pixels, adjust);
-    if (present(adjust.sharpen) && adjust.sharpen !== 0) applySharpen(pixels, width, height, adjust.sharpen);
-    if (present(adjust.blur) && adjust.blur !== 0) boxBlur(pixels, width, height, adjust.blur);
+    if (adjust.sharpen !== 0) applySharpen(pixels, width, height, adjust.sharpen);
+    if (adjust.blur !== 0) boxBlur(pixels, width, height, adjust.blur);
   }
-  if (masking && options.mosaic) applyMosaic(pixels, width, height, options.mosaic);
+  if (masking) applyMosaic(pixels, width, height, mosaic);
   context.putImageData(image, 0, 0);
 }
 
-function present(value: number | null | undefined): value is number {
-  return value !== undefined && value !== null;
-}
-
-function neutral(value: number | null | undefined, identity: number): boolean {
-  return !present(value) || value === identity;
-}
-
-export function isIdentityAdjust(a: AdjustOptions): boolean {
+export function isIdentityAdjust(adjust: AdjustOptions): boolean {
+  const a = resolveAdjust(adjust);
   return (
-    neutral(a.brightness, 100) &&
-    neutral(a.contrast, 100) &&
-    neutral(a.saturation, 100) &&
-    neutral(a.sepia, 0) &&
-    neutral(a.sharpen, 0) &&
-    neutral(a.blur, 0) &&
+    a.brightness === 100 &&
+    a.contrast === 100 &&
+    a.saturation === 100 &&
+    a.sepia === 0 &&
+    a.sharpen === 0 &&
+    a.blur === 0 &&
     !a.grayscale &&
     !a.invert
   );
@@ -53,14 +50,15 @@ export function toneTable(brightness: number, contrast: number): Uint8ClampedArr
   return table;
 }
 
-export function applyColorAdjust(pixels: Pixels, a: AdjustOptions): void {
-  if (isIdentityAdjust(a)) return;
-  const b = (a.brightness ?? 100) / 100;
-  const c = (a.contrast ?? 100) / 100;
-  const s = (a.saturation ?? 100) / 100;
-  const p = (a.sepia ?? 0) / 100;
-  const g = !!a.grayscale;
-  const n = !!a.invert;
+export function applyColorAdjust(pixels: Pixels, adjust: AdjustOptions): void {
+  if (isIdentityAdjust(adjust)) return;
+  const a = resolveAdjust(adjust);
+  const b = a.brightness / 100;
+  const c = a.contrast / 100;
+  const s = a.saturation / 100;
+  const p = a.sepia / 100;
+  const g = a.grayscale;
+  const n = a.invert;
   const table = toneTable(b, c);
   const length = pixels.length;
 

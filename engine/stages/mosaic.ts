@@ -1,17 +1,16 @@
 // Per-file mosaic regions: pixelated blocks or a local box blur, on the pixel buffer of the
 // effects stage. Regions run in list order on the same buffer, so overlaps compound.
+import { resolveMosaic } from '../options';
 import { clamp01, type FractionRect, type MosaicOptions, type PixelRect } from '../records';
-import { blurRadius, boxBlur, type Pixels } from './blur';
+import { boxBlur, type Pixels } from './blur';
 
-export const DEFAULT_PIXEL_SIZE = 10;
-export const DEFAULT_BLUR_RADIUS = 8;
-
-export function applyMosaic(pixels: Pixels, width: number, height: number, m: MosaicOptions): void {
+export function applyMosaic(pixels: Pixels, width: number, height: number, mosaic: MosaicOptions): void {
+  const m = resolveMosaic(mosaic);
   for (const region of m.regions) {
     const rect = mosaicRegionPixels(region, width, height);
     if (!rect) continue;
-    if (m.mode === 'blur') blurRegion(pixels, width, height, rect, blurRadius(m.blurRadius ?? DEFAULT_BLUR_RADIUS));
-    else pixelateRegion(pixels, width, rect, m.pixelSize ?? DEFAULT_PIXEL_SIZE);
+    if (m.mode === 'blur') blurRegion(pixels, width, height, rect, m.blurRadius);
+    else pixelateRegion(pixels, width, rect, m.pixelSize);
   }
 }
 

@@ -1,36 +1,30 @@
 // Text and picture watermarks, tiled over a rotated grid or stamped once at a point.
 import { getContext2d, type Canvas, type Context2d } from '../canvas';
 import {
-  clamp01,
-  MESSAGES,
-  trimSpace,
-  type ImageSize,
-  type ImageWatermark,
-  type TextWatermark,
-  type Watermark,
-} from '../records';
+  resolveWatermark,
+  type ResolvedImageWatermark,
+  type ResolvedPlacement,
+  type ResolvedTextWatermark,
+  type ResolvedWatermark,
+} from '../options';
+import type { ImageSize, Watermark } from '../records';
 
 export interface TilePosition {
   x: number;
   y: number;
 }
 
-export const DEFAULT_MARGIN = 24;
-export const DEFAULT_SCALE = 0.2;
-export const DEFAULT_IMAGE_OPACITY = 0.5;
-
 // Per thread; an entry lives only as long as its blob. A failed decode stays cached so
 // every later use of the same blob fails the same way.
 const watermarkBitmapCache = new WeakMap<Blob, Promise<ImageBitmap>>();
 
 export async function drawWatermark(canvas: Canvas, wm: Watermark): Promise<void> {
-  if (wm.kind === 'image') {
-    const image = (wm as ImageWatermark).image;
-    if (!image || image.size === 0) throw new Error(MESSAGES.noWatermarkImage);
-    drawImageWatermark(canvas, await watermarkBitmap(image), wm as ImageWatermark);
-    return;
-  }
-  drawTextWatermark(canvas, wm as TextWatermark);
+  await stampWatermark(canvas, resolveWatermark(wm));
+}
+
+export async function stampWatermark(canvas: Canvas, wm: ResolvedWatermark): Promise<void> {
+  if (wm.kind === 'image') drawImageWatermark(canvas, await watermarkBitmap(wm.image), wm);
+  else if (wm.kind === 'text') drawTextWatermark(canvas, wm);
 }
 
 /** Decodes without an orientation option; the platform's error passes through unchanged. */
@@ -45,34 +39,26 @@ export function watermarkBitmap(blob: Blob): Promise<ImageBitmap> {
   return pending;
 }
 
-function radians(angle: number | null | undefined): number {
-  return ((angle ?? 0) * Math.PI) / 180;
-}
-
-function marginOf(margin: number | null | undefined): number {
-  return Math.max(0, margin ?? DEFAULT_MARGIN);
-}
-
 /** Origin and rotation for the layout: the picture centre for "tile", the point otherwise. */
-function place(context: Context2d, canvas: Canvas, wm: ImageWatermark | TextWatermark): boolean {
+function place(context: Context2d, canvas: Canvas, wm: ResolvedPlacement): boolean {
   const tiled = wm.layout === 'tile';
   if (tiled) context.translate(canvas.width / 2, canvas.height / 2);
-  else context.translate(clamp01(wm.x ?? 0.5) * canvas.width, clamp01(wm.y ?? 0.5) * canvas.height);
-  context.rotate(radians(wm.angle));
+  else context.translate(wm.x * canvas.width, wm.y * canvas.height);
+  context.rotate((wm.angle * Math.PI) / 180);
   return tiled;
 }
 
-export function drawImageWatermark(canvas: Canvas, bmp: ImageBitmap, wm: ImageWatermark): void {
+export function drawImageWatermark(canvas: Canvas, bmp: ImageBitmap, wm: ResolvedImageWatermark): void {
   const { width: W, height: H } = canvas;
-  const w = Math.max(1, Math.round(W * clamp01(wm.scale ?? DEFAULT_SCALE)));
+  const w = Math.max(1, Math.round(W * wm.scale));
   const h = Math.max(1, Math.round((w * bmp.height) / bmp.width));
   const context = getContext2d(canvas);
   context.save();
   try {
     context.setTransform(1, 0, 0, 1, 0, 0);
-    context.globalAlpha = clamp01(wm.opacity ?? DEFAULT_IMAGE_OPACITY);
+    context.globalAlpha = wm.opacity;
     if (place(context, canvas, wm)) {
-      for (const p of tileGrid(Math.sqrt(W * W + H * H), { width: w, height: h }, marginOf(wm.margin))) {
+      for (const p of tileGrid(Math.sqrt(W * W + H * H), { width: w, height: h }, wm.margin)) {
         context.drawImage(bmp, p.x, p.y, w, h);
       }
     } else {
@@ -83,25 +69,24 @@ export function drawImageWatermark(canvas: Canvas, bmp: ImageBitmap, wm: ImageWa
   }
 }
 
-export function drawTextWatermark(canvas: Canvas, wm: TextWatermark): void {
-  const text = trimSpace(wm.text ?? '');
-  if (!text) return;
+export function drawTextWatermark(canvas: Canvas, wm: ResolvedTextWatermark): void {
+  const { text } = wm;
   const { width: W, height: H } = canvas;
   const context = getContext2d(canvas);
   context.save();
   try {
     context.setTransform(1, 0, 0, 1, 0, 0);
-    context.globalAlpha = clamp01(wm.opacity ?? 0);
+    context.globalAlpha = wm.opacity;
     context.fillStyle = wm.color;
     context.textAlign = 'left';
     context.textBaseline = 'alphabetic';
-    context.font = `${wm.fontSize}px ${wm.fontFamily ?? 'sans-serif'}`;
+    context.font = `${wm.fontSize}px ${wm.fontFamily}`;
     const metrics = context.measureText(text);
     const ascent = metrics.actualBoundingBoxAscent || wm.fontSize;
     const descent = metrics.actualBoundingBoxDescent || 0.25 * wm.fontSize;
     const box = { width: metrics.width, height: ascent + descent };
     if (place(context, canvas, wm)) {
-      for (const p of tileGrid(Math.sqrt(W * W + H * H), box, marginOf(wm.margin))) {
+      for (const p of tileGrid(Math.sqrt(W * W + H * H), box, wm.margin)) {
         context.fillText(text, p.x, p.y + ascent);
       }
     } else {

@@ -207,6 +207,7 @@ export const de: AppDictionary = {
     delete: 'Rezept {name} löschen',
     load: 'Laden',
     hint: 'Ein Rezept speichert die aktuellen Einstellungen auf diesem Gerät zur späteren Verwendung.',
+    saveFailed: 'Rezept konnte nicht gespeichert werden: {reason}',
   },
   results: {
     title: 'Ergebnisse ({ok} ok{fail})',

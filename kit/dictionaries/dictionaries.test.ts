@@ -32,8 +32,8 @@ describe('every language matches English', () => {
   });
 });
 
-test('English keys: 205 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
-  expect(Object.keys(english)).toHaveLength(205);
+test('English keys: 206 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
+  expect(Object.keys(english)).toHaveLength(206);
   expect(Object.keys(APP_DICTIONARIES.en)).toHaveLength(31);
   const withPlaceholders = Object.fromEntries(
     Object.entries(english)
@@ -50,6 +50,7 @@ test('English keys: 205 in 31 sections, and the placeholder keys carry exactly t
     'run.start': 'n',
     'run.processing': 'done,total',
     'recipes.delete': 'name',
+    'recipes.saveFailed': 'reason',
     'results.title': 'fail,ok',
     'results.failPart': 'n',
     'results.total': 'a,b,delta',

@@ -206,6 +206,7 @@ export const en = {
     delete: 'Delete recipe {name}',
     load: 'Load',
     hint: 'A recipe keeps the current settings on this device for later use.',
+    saveFailed: 'Could not save the recipe: {reason}',
   },
   results: {
     title: 'Results ({ok} ok{fail})',

@@ -207,6 +207,7 @@ export const es: AppDictionary = {
     delete: 'Eliminar receta {name}',
     load: 'Cargar',
     hint: 'Una receta guarda los ajustes actuales en este dispositivo para usarlos más tarde.',
+    saveFailed: 'No se pudo guardar la receta: {reason}',
   },
   results: {
     title: 'Resultados ({ok} correctos{fail})',

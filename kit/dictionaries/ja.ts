@@ -207,6 +207,7 @@ export const ja: AppDictionary = {
     delete: 'レシピ {name} を削除',
     load: '読み込む',
     hint: 'レシピは現在の設定をこのデバイスに保存し、あとで使えるようにします。',
+    saveFailed: 'レシピを保存できませんでした：{reason}',
   },
   results: {
     title: '処理結果（{ok} 件成功{fail}）',

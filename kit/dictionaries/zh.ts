@@ -207,6 +207,7 @@ export const zh: AppDictionary = {
     delete: '删除配方 {name}',
     load: '载入',
     hint: '配方会把当前参数保存在本机,方便下次使用。',
+    saveFailed: '配方保存失败:{reason}',
   },
   results: {
     title: '处理结果({ok} 张成功{fail})',

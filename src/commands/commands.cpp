@@ -8,13 +8,13 @@ namespace morwick {
 
 bool dispatch_command(const CommandCall& call, const Respond& respond) {
     if (call.name == "debug_log") {
-        respond(commands::debug_log(call.args));
+        respond(commands::debug_log(call));
         return true;
     }
     if (call.name == "open_log_dir") {
-        const auto outcome = commands::reveal_log_dir(qz_kit::logging::log_dir());
-        qz_kit::logging::log_line(outcome.level, outcome.message);
-        respond(CommandReply::ok(outcome.started));
+        const auto revealed = commands::reveal_log_dir(qz_kit::logging::log_dir());
+        qz_kit::logging::log_line(revealed ? "INFO" : "ERROR", revealed ? *revealed : revealed.error());
+        respond(CommandReply::ok(revealed.ok()));
         return true;
     }
     return false;

@@ -5,6 +5,6 @@
 namespace morwick::commands {
 
 // A missing or non-string `msg` fails the call (naming `msg` and `debug_log`) and logs nothing.
-CommandReply debug_log(const Json& args);
+CommandReply debug_log(const CommandCall& call);
 
 }  // namespace morwick::commands

@@ -5,17 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "lib/result.hpp"
+
 namespace morwick::commands {
 
 inline constexpr std::string_view kFileManager = "xdg-open";
 
-struct RevealOutcome {
-    bool started;
-    std::string level;    // "INFO" or "ERROR", for log_line
-    std::string message;
-};
-
-// Creates the folder again, then starts the file manager on it without waiting for it.
-RevealOutcome reveal_log_dir(const std::optional<std::filesystem::path>& folder);
+// Creates the folder again, then starts the file manager on it without waiting for it. Answers
+// the INFO line naming the folder and the program started, or the ERROR line why none was.
+Result<std::string> reveal_log_dir(const std::optional<std::filesystem::path>& folder);
 
 }  // namespace morwick::commands

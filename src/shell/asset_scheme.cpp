@@ -5,8 +5,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include <variant>
-
 #include "lib/assets/content_security_policy.hpp"
 #include "shell/bridge_script.hpp"
 
@@ -61,12 +59,12 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
 
     auto served = assets_.serve(path, policy_, fresh_nonce());
-    if (auto* error = std::get_if<std::string>(&served)) {
-        qWarning("asset %s: %s", path.c_str(), error->c_str());
+    if (!served) {
+        qWarning("asset %s: %s", path.c_str(), served.error().c_str());
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
-    auto& asset = std::get<ServedAsset>(served);
+    const ServedAsset& asset = served.value();
     answer(job, QByteArray::fromStdString(asset.content_type),
            QByteArray(reinterpret_cast<const char*>(asset.body.data()), static_cast<qsizetype>(asset.body.size())));
 }

@@ -52,17 +52,17 @@ void CommandRouter::add_facility(std::string name, CommandHandler handler) {
 
 void CommandRouter::set_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
-std::optional<std::string> CommandRouter::refusal(std::string_view key, const CommandCall& call) const {
-    if (!same_key(invoke_key_, key)) return std::string(invalid_key_text);
-    if (call.name.starts_with("plugin:")) return permissions::acl_refusal(*allowed_, call, app_origin_);
+Result<void> CommandRouter::admit(std::string_view key, const CommandCall& call) const {
+    if (!same_key(invoke_key_, key)) return error(std::string(invalid_key_text));
+    if (call.name.starts_with("plugin:")) return permissions::acl_check(*allowed_, call, app_origin_);
     // The application's own commands are not in the permission table, but only the
     // application's own page may call them.
-    if (call.origin != app_origin_) return permissions::not_allowed_text(call.name);
-    return std::nullopt;
+    if (call.origin != app_origin_) return error(permissions::not_allowed_text(call.name));
+    return {};
 }
 
 void CommandRouter::route(std::string_view key, CommandCall call, const Respond& respond) const {
-    if (auto refused = refusal(key, call)) return respond(CommandReply::fail(std::move(*refused)));
+    if (auto admitted = admit(key, call); !admitted) return respond(CommandReply::fail(admitted.error()));
     const std::string full = call.name;
 
     if (full.starts_with("plugin:")) {

@@ -2,13 +2,13 @@
 // Where a page's command call goes: the invoke key is checked, facility calls pass the
 // permission table and reach their facility, all other calls go to the application's handler.
 // No Qt here.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib/invoke.hpp"
 #include "lib/permissions/permissions.hpp"
+#include "lib/result.hpp"
 
 namespace morwick::shell {
 
@@ -24,9 +24,9 @@ public:
     void add_facility(std::string name, CommandHandler handler);
     void set_handler(CommandHandler handler);
 
-    // Why a call may not run at all (a wrong key, the permission table, a foreign page), or
-    // nothing. Needs no body: it is asked before a call's body is taken from the page.
-    std::optional<std::string> refusal(std::string_view key, const CommandCall& call) const;
+    // Passes a call that may run; otherwise fails with why not (a wrong key, the permission
+    // table, a foreign page). Needs no body: it is asked before a call's body is taken from the page.
+    Result<void> admit(std::string_view key, const CommandCall& call) const;
 
     // Answers every call exactly once through `respond`, now or later.
     void route(std::string_view key, CommandCall call, const Respond& respond) const;

@@ -26,17 +26,20 @@ void* context_thread_main(void* arg) {
 
 }  // namespace
 
-ContextOutcome create_context_on_thread(const std::function<AppContext()>& make_context) {
+Result<AppContext> create_context_on_thread(const std::function<AppContext()>& make_context) {
+    const auto not_started = [](int err) {
+        return error("unable to create thread with 8MiB stack: " + std::string(std::strerror(err)));
+    };
     Job job{&make_context, std::nullopt};
     pthread_attr_t attr;
-    if (int err = pthread_attr_init(&attr); err != 0) return ThreadNotStarted{std::strerror(err)};
+    if (int err = pthread_attr_init(&attr); err != 0) return not_started(err);
     int err = pthread_attr_setstacksize(&attr, context_thread_stack);
     pthread_t thread{};
     if (err == 0) err = pthread_create(&thread, &attr, context_thread_main, &job);
     pthread_attr_destroy(&attr);
-    if (err != 0) return ThreadNotStarted{std::strerror(err)};
+    if (err != 0) return not_started(err);
     pthread_join(thread, nullptr);
-    if (!job.result) return ContextPanicked{};
+    if (!job.result) return error(context_panic_line);
     return std::move(*job.result);
 }
 

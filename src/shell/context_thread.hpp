@@ -2,22 +2,20 @@
 // Runs the context creation on a thread of its own with an 8 MiB stack and takes its result.
 #include <functional>
 #include <string>
-#include <variant>
 
 #include "lib/config/app_context.hpp"
+#include "lib/result.hpp"
 
 namespace morwick::shell {
 
 inline constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
-struct ThreadNotStarted {
-    std::string system_error;
-};
-struct ContextPanicked {};
+// The one line written when context creation fails; exit code 101.
+inline constexpr const char* context_panic_line =
+    "the generated application context panicked during creation";
 
-using ContextOutcome = std::variant<AppContext, ThreadNotStarted, ContextPanicked>;
-
-// Starts the thread, joins it at once and answers what it produced.
-ContextOutcome create_context_on_thread(const std::function<AppContext()>& make_context);
+// Starts the thread, joins it at once and answers the context, or the line that ends the
+// program: the thread could not be started, or the creation panicked (context_panic_line).
+Result<AppContext> create_context_on_thread(const std::function<AppContext()>& make_context);
 
 }  // namespace morwick::shell

@@ -15,6 +15,7 @@
 
 #include "lib/config/app_context.hpp"
 #include "lib/invoke.hpp"
+#include "lib/result.hpp"
 
 class QWidget;
 
@@ -43,16 +44,13 @@ public:
     virtual void exit(int code) = 0;
 };
 
-// An error text, or nothing on success.
-using SetupResult = std::optional<std::string>;
-
 struct Facility {
     // The command family, "fs", "single-instance".
     std::string name;
 
     // Runs during the shell build, in registration order; an error fails the build. May be
     // empty.
-    std::function<SetupResult(ShellHost& host)> setup;
+    std::function<Result<void>(ShellHost& host)> setup;
 
     // Receives the allowed calls of the family with `call.name` set to the bare command
     // ("read_dir"). Returning false refuses the call with "Command plugin:<name>|<cmd> not found".

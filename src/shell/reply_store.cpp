@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "lib/encoding/os_random.hpp"
+#include "lib/random/os_random.hpp"
 
 namespace morwick::shell {
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <variant>
 
 #include "commands/commands.hpp"
 #include "lib/assets/embedded_assets.hpp"
 #include "lib/setup/app_setup.hpp"
 #include "shell/context_thread.hpp"
 #include "shell/facility_list.hpp"
+#include "shell/qt_log_bridge.hpp"
 #include "shell/shell.hpp"
 
 namespace morwick::shell {
@@ -20,9 +20,10 @@ namespace {
     std::_Exit(101);
 }
 
-SetupResult application_setup(ShellApp& app) {
+Result<void> application_setup(ShellApp& app) {
     morwick::app_setup(app.context().config.identifier, app.context().config.version);
-    return std::nullopt;
+    install_qt_log_bridge();
+    return {};
 }
 
 }  // namespace
@@ -33,15 +34,13 @@ void run_with(const ContextFactory& make_context) {
     builder.set_setup_hook(application_setup);
     builder.set_command_handler(&morwick::dispatch_command);
 
-    auto outcome = create_context_on_thread(
+    auto context = create_context_on_thread(
         [&make_context] { return make_context(AssetProvider(embedded_asset_table())); });
-    if (auto* not_started = std::get_if<ThreadNotStarted>(&outcome))
-        fatal("unable to create thread with 8MiB stack: " + not_started->system_error);
-    if (std::holds_alternative<ContextPanicked>(outcome)) fatal(context_panic_line);
+    if (!context) fatal(context.error());
 
-    auto built = builder.build(std::move(std::get<AppContext>(outcome)));
-    if (auto* error = std::get_if<std::string>(&built)) fatal("error while running the application: " + *error);
-    std::get<std::unique_ptr<ShellApp>>(built)->run_event_loop();
+    auto built = builder.build(std::move(context).value());
+    if (!built) fatal("error while running the application: " + built.error());
+    built.value()->run_event_loop();
 }
 
 void run() { run_with(&create_app_context); }

@@ -12,8 +12,4 @@ using ContextFactory = std::function<AppContext(AssetProvider)>;
 [[noreturn]] void run();
 [[noreturn]] void run_with(const ContextFactory& make_context);
 
-// The one line written when context creation fails; exit code 101.
-inline constexpr const char* context_panic_line =
-    "the generated application context panicked during creation";
-
 }  // namespace morwick::shell

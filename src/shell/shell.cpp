@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/encoding/os_random.hpp"
 #include "lib/encoding/z85.hpp"
+#include "lib/random/os_random.hpp"
 #include "shell/app_page.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
@@ -92,6 +92,13 @@ struct ShellApp::Parts {
     int exit_code = 0;
 
     explicit Parts(AppContext c) : context(std::move(c)) {}
+
+    // The steps of run_event_loop, in their order.
+    void open_profile(const WindowConfig& config);
+    void inject_page_scripts();
+    void open_page(const WindowConfig& config);
+    void create_window(const WindowConfig& config);
+    void load_and_show(const WindowConfig& config);
 };
 
 ShellBuilder::ShellBuilder() : invoke_key_(make_invoke_key()) {
@@ -113,9 +120,9 @@ ShellBuilder& ShellBuilder::set_command_handler(CommandHandler handler) {
     return *this;
 }
 
-std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppContext context) {
+Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
     const WindowConfig* window = context.window("main");
-    if (!window) return std::string("the configuration has no window `main`");
+    if (!window) return error("the configuration has no window `main`");
 
     register_asset_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -144,7 +151,7 @@ std::variant<std::unique_ptr<ShellApp>, std::string> ShellBuilder::build(AppCont
     facilities_.clear();
     for (const auto& f : p.facilities) {
         if (f.setup) {
-            if (auto error = f.setup(*shell)) return "facility " + f.name + ": " + *error;
+            if (auto done = f.setup(*shell); !done) return error("facility " + f.name + ": " + done.error());
         }
         p.router->add_facility(f.name, f.handler);
     }
@@ -188,98 +195,116 @@ void ShellApp::exit(int code) {
     QApplication::quit();
 }
 
-void ShellApp::run_event_loop() {
-    auto& p = *parts_;
-    const WindowConfig& config = *p.context.window("main");
-
-    // A named profile keeps the page's stored data between runs, under the data folder of the
-    // application's identifier (the application name is the identifier, see build()).
-    p.profile = config.incognito ? std::make_unique<QWebEngineProfile>()
-                                 : std::make_unique<QWebEngineProfile>(QStringLiteral("main"));
-    p.scheme_handler = std::make_unique<AssetSchemeHandler>(p.context.assets, p.context.config.csp, p.replies);
-    p.profile->installUrlSchemeHandler(asset_scheme, p.scheme_handler.get());
-
-    // Page downloads (saved outputs) go to the user's download folder under their own name.
-    QObject::connect(p.profile.get(), &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* download) {
+// A named profile keeps the page's stored data between runs, under the data folder of the
+// application's identifier (the application name is the identifier, see build()). It serves the
+// embedded page and sends page downloads (saved outputs) to the user's download folder under
+// their own name.
+void ShellApp::Parts::open_profile(const WindowConfig& config) {
+    profile = config.incognito ? std::make_unique<QWebEngineProfile>()
+                               : std::make_unique<QWebEngineProfile>(QStringLiteral("main"));
+    scheme_handler = std::make_unique<AssetSchemeHandler>(context.assets, context.config.csp, replies);
+    profile->installUrlSchemeHandler(asset_scheme, scheme_handler.get());
+    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* download) {
         download->setDownloadDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
         download->accept();
     });
+}
 
-    QWebEngineScript bridge;
-    bridge.setName(QStringLiteral("morwick-bridge"));
-    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bridge.setWorldId(QWebEngineScript::MainWorld);
-    bridge.setRunsOnSubFrames(false);
-    std::string scripts = p.bridge_script;
-    for (const auto& f : p.facilities)
+// The bridge script and then the facilities' scripts, in every page document at creation.
+void ShellApp::Parts::inject_page_scripts() {
+    QWebEngineScript bridge_injection;
+    bridge_injection.setName(QStringLiteral("morwick-bridge"));
+    bridge_injection.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge_injection.setWorldId(QWebEngineScript::MainWorld);
+    bridge_injection.setRunsOnSubFrames(false);
+    std::string scripts = bridge_script;
+    for (const auto& f : facilities)
         if (!f.init_script.empty()) scripts += "\n;" + f.init_script;
-    bridge.setSourceCode(QString::fromStdString(scripts));
-    p.profile->scripts()->insert(bridge);
+    bridge_injection.setSourceCode(QString::fromStdString(scripts));
+    profile->scripts()->insert(bridge_injection);
+}
 
-    p.page = std::make_unique<AppPage>(p.profile.get());
-    p.page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, config.focus);
-    p.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !config.javascript_disabled);
-    p.channel = std::make_unique<QWebChannel>();
-    AppPage* page = p.page.get();
-    QPointer<AppPage> script_page(page);
-    p.bridge = std::make_unique<CommandBridge>(
-        *p.router, p.replies, config.label,
-        [page] {
-            const QUrl url = page->url();
+// The page with its settings and the web channel carrying command calls to the router.
+void ShellApp::Parts::open_page(const WindowConfig& config) {
+    page = std::make_unique<AppPage>(profile.get());
+    page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, config.focus);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !config.javascript_disabled);
+    channel = std::make_unique<QWebChannel>();
+    AppPage* app_page = page.get();
+    QPointer<AppPage> script_page(app_page);
+    bridge = std::make_unique<CommandBridge>(
+        *router, replies, config.label,
+        [app_page] {
+            const QUrl url = app_page->url();
             return (url.scheme() + "://" + url.host()).toStdString();
         },
         [script_page](const QString& script, std::function<void(const QVariant&)> done) {
             if (!script_page) return done(QVariant());
             script_page->runJavaScript(script, QWebEngineScript::MainWorld, done);
         });
-    p.channel->registerObject(QStringLiteral("morwick"), p.bridge.get());
-    ReplyStore* replies = &p.replies;
-    CommandBridge* command_bridge = p.bridge.get();
+    channel->registerObject(QStringLiteral("morwick"), bridge.get());
+    ReplyStore* reply_store = &replies;
+    CommandBridge* command_bridge = bridge.get();
     // Bodies still in the page go with the page: their calls fail.
-    QObject::connect(page, &QWebEnginePage::loadStarted, page, [replies, command_bridge] {
-        replies->clear();
+    QObject::connect(app_page, &QWebEnginePage::loadStarted, app_page, [reply_store, command_bridge] {
+        reply_store->clear();
         command_bridge->abandon_bodies("the page was reloaded");
     });
-    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [command_bridge] {
+    QObject::connect(app_page, &QWebEnginePage::renderProcessTerminated, app_page, [command_bridge] {
         command_bridge->abandon_bodies("the page's process ended");
     });
-    p.page->setWebChannel(p.channel.get(), QWebEngineScript::MainWorld);
+    page->setWebChannel(channel.get(), QWebEngineScript::MainWorld);
+}
 
-    p.window = std::make_unique<QWebEngineView>();
-    p.window->setPage(p.page.get());
-    p.window->setWindowTitle(QString::fromStdString(config.title));
+// Window `main` as configured, showing the page; not shown yet.
+void ShellApp::Parts::create_window(const WindowConfig& config) {
+    window = std::make_unique<QWebEngineView>();
+    window->setPage(page.get());
+    window->setWindowTitle(QString::fromStdString(config.title));
     Qt::WindowFlags flags = Qt::Window;
     if (!config.decorations) flags |= Qt::FramelessWindowHint;
     if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
-    p.window->setWindowFlags(flags);
-    p.window->resize(static_cast<int>(config.width), static_cast<int>(config.height));
+    window->setWindowFlags(flags);
+    window->resize(static_cast<int>(config.width), static_cast<int>(config.height));
     if (config.min_width || config.min_height)
-        p.window->setMinimumSize(static_cast<int>(config.min_width.value_or(0)),
-                                 static_cast<int>(config.min_height.value_or(0)));
-    const auto& icon = p.context.default_window_icon;
+        window->setMinimumSize(static_cast<int>(config.min_width.value_or(0)),
+                               static_cast<int>(config.min_height.value_or(0)));
+    const auto& icon = context.default_window_icon;
     if (icon.rgba.size() == std::size_t{icon.width} * icon.height * 4 && icon.width > 0) {
         const QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
                            QImage::Format_RGBA8888);
-        p.window->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+        window->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
     }
     // Drops reach the page as web drops; the window itself takes none over.
-    p.window->setAcceptDrops(true);
+    window->setAcceptDrops(true);
     if (!config.zoom_hotkeys_enabled) {
-        p.zoom_blocker = std::make_unique<ZoomBlocker>();
-        p.app->installEventFilter(p.zoom_blocker.get());
+        zoom_blocker = std::make_unique<ZoomBlocker>();
+        app->installEventFilter(zoom_blocker.get());
     }
+}
 
-    p.termination = std::make_unique<TerminationSignals>([this](int) { exit(0); });
-
-    p.window->load(QUrl(QString::fromStdString(asset_origin() + "/" + config.url)));
+void ShellApp::Parts::load_and_show(const WindowConfig& config) {
+    window->load(QUrl(QString::fromStdString(asset_origin() + "/" + config.url)));
     if (config.visible) {
-        if (config.maximized) p.window->showMaximized();
-        else p.window->show();
+        if (config.maximized) window->showMaximized();
+        else window->show();
     }
+}
+
+void ShellApp::run_event_loop() {
+    auto& p = *parts_;
+    const WindowConfig& config = *p.context.window("main");
+
+    p.open_profile(config);
+    p.inject_page_scripts();
+    p.open_page(config);
+    p.create_window(config);
+    p.termination = std::make_unique<TerminationSignals>([this](int) { exit(0); });
+    p.load_and_show(config);
 
     if (p.setup_hook) {
-        if (auto error = p.setup_hook(*this)) {
-            std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
+        if (auto done = p.setup_hook(*this); !done) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
             std::fflush(stderr);
             std::_Exit(101);
         }

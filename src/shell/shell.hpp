@@ -3,20 +3,19 @@
 // and the built application that owns the context, the window `main` and the event loop.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "lib/config/app_context.hpp"
+#include "lib/result.hpp"
 #include "shell/facility.hpp"
 
 namespace morwick::shell {
 
 class ShellApp;
 
-// Called once, after window `main` exists; an error text stops the program.
-using SetupHook = std::function<SetupResult(ShellApp& app)>;
+// Called once, after window `main` exists; an error stops the program.
+using SetupHook = std::function<Result<void>(ShellApp& app)>;
 
 class ShellBuilder {
 public:
@@ -29,7 +28,7 @@ public:
 
     // Creates the application object and sets the facilities up in the order they were added.
     // Answers the application or the error that stopped the build.
-    std::variant<std::unique_ptr<ShellApp>, std::string> build(AppContext context);
+    Result<std::unique_ptr<ShellApp>> build(AppContext context);
 
     const std::string& invoke_key() const { return invoke_key_; }
 

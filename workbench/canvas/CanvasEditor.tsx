@@ -9,7 +9,9 @@ import { useObjectUrl } from '../useObjectUrl';
 import { CompareView } from './CompareView';
 import { isNoChange } from './noChange';
 import { SingleStage } from './SingleStage';
+import { cropFromSelection, mapRect, ORIGINAL_FRAME, remapRegions, type Frame } from './stageGeometry';
 import { useLiveRender } from './useLiveRender';
+import { useNaturalSize } from './useNaturalSize';
 
 export type CropRatio = 'free' | '1' | '1.3333' | '1.7778' | '0.5625';
 
@@ -57,9 +59,42 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const sourceUrl = useDisplayPicture(file);
   const resultUrl = useObjectUrl(result?.blob ?? null);
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
-  const regionCount = edit?.mosaic?.regions.length ?? 0;
+  const originalSize = useNaturalSize(sourceUrl);
+  const regions = edit?.mosaic?.regions ?? [];
+  const regionCount = regions.length;
   // Until this file's own render lands, its source stands in for "after", never another file's render.
   const afterUrl = live?.url ?? resultUrl ?? (file && rendering ? sourceUrl : null);
+
+  // The shown picture is this file's render, made with a crop and a turn of its own, or else the source.
+  const shownFrame: Frame = live ? { crop: live.crop, transform: live.transform } : ORIGINAL_FRAME;
+  const currentFrame: Frame = { crop: edit?.crop ?? null, transform: options.transform ?? null };
+
+  // Regions are fractions of the processed picture: when the crop changes they are moved to keep covering
+  // the same pixels of the original, clipped to the new picture or dropped when wholly outside it.
+  const changeCrop = (crop: FractionRect | undefined) => {
+    onCropChange(crop);
+    const mosaic = edit?.mosaic;
+    if (mosaic && mosaic.regions.length > 0) {
+      const next: Frame = { crop: crop ?? null, transform: currentFrame.transform };
+      onMosaicChange({ ...mosaic, regions: remapRegions(mosaic.regions, currentFrame, next, originalSize) });
+    }
+  };
+
+  const onSelection = (kind: 'crop' | 'mosaic', selection: FractionRect) => {
+    if (kind === 'crop') {
+      changeCrop(cropFromSelection(selection, shownFrame, originalSize));
+      return;
+    }
+    const region = mapRect(selection, shownFrame, currentFrame, originalSize);
+    if (!region) return;
+    const mosaic = edit?.mosaic;
+    const next: MosaicOptions = { mode: mosaic?.mode ?? 'pixelate', pixelSize: mosaic?.pixelSize ?? 24, regions: [...regions, region] };
+    if (mosaic?.blurRadius !== undefined && mosaic.blurRadius !== null) next.blurRadius = mosaic.blurRadius;
+    onMosaicChange(next);
+  };
+
+  const cropOnShown = edit?.crop ? mapRect(edit.crop, ORIGINAL_FRAME, shownFrame, originalSize) : null;
+  const regionsOnShown = regions.map((r) => mapRect(r, currentFrame, shownFrame, originalSize)).filter((r): r is FractionRect => r !== null);
 
   return (
     <div className="canvas-editor">
@@ -88,7 +123,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
           </select>
         )}
         {mode === 'single' && edit?.crop && (
-          <button type="button" className="chip" onClick={() => onCropChange(undefined)}>
+          <button type="button" className="chip" onClick={() => changeCrop(undefined)}>
             {t('edit.chipCrop')}
             <CloseIcon />
           </button>
@@ -118,7 +153,16 @@ export function CanvasEditor(props: CanvasEditorProps) {
           onChooseFiles={onChooseFiles}
         />
       ) : (
-        <SingleStage {...props} live={live} sourceUrl={sourceUrl} logoUrl={logoUrl} cropRatio={cropRatio} />
+        <SingleStage
+          {...props}
+          live={live}
+          sourceUrl={sourceUrl}
+          logoUrl={logoUrl}
+          cropRatio={cropRatio}
+          cropOnShown={cropOnShown}
+          regionsOnShown={regionsOnShown}
+          onSelection={onSelection}
+        />
       )}
       {mode === 'single' && <p className="preview-hint">{t('single.hint')}</p>}
     </div>

@@ -1,3 +1,4 @@
+import { DEFAULT_QUALITY } from '../../engine/options';
 import type { ProcessOptions, RenameOptions } from '../../engine/records';
 import { useT } from '../../kit';
 import { AdvancedSection } from './AdvancedSection';
@@ -25,7 +26,7 @@ export function ExportPanel({ options, onChange }: PanelProps) {
   const t = useT();
   const output = options.output;
   const rename = options.rename ?? null;
-  const quality = Math.round((output.quality ?? 0.85) * 100);
+  const quality = Math.round((output.quality ?? DEFAULT_QUALITY) * 100);
   const resize = output.resize ?? null;
   // Once chosen, "custom" stays shown while the long edge is custom-typed, even when it equals a preset.
   const derived = resizePresetValue(resize);

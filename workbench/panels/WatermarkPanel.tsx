@@ -1,3 +1,4 @@
+import { DEFAULT_IMAGE_OPACITY, DEFAULT_IMAGE_SCALE, DEFAULT_MARGIN } from '../../engine/options';
 import type { ImageWatermark, TextWatermark, Watermark } from '../../engine/records';
 import { useT } from '../../kit';
 import { AdvancedSection } from './AdvancedSection';
@@ -6,7 +7,6 @@ import type { PanelProps } from './ExportPanel';
 import { FieldLabel, NumberField, Slider } from './fields';
 
 export const LOGO_ACCEPT = 'image/png,image/webp,image/jpeg';
-const DEFAULT_MARGIN = 24;
 
 type Kind = 'off' | 'text' | 'image';
 
@@ -100,16 +100,16 @@ export function WatermarkPanel({ options, onChange }: PanelProps) {
           {image && (
             <>
               <div className="field">
-                <FieldLabel htmlFor="wm-scale" text={t('wm.scale')} value={`${Math.round((image.scale ?? 0.2) * 100)}%`} />
-                <Slider id="wm-scale" min={2} max={60} value={Math.round((image.scale ?? 0.2) * 100)} onValue={(v) => setImage({ scale: v / 100 })} />
+                <FieldLabel htmlFor="wm-scale" text={t('wm.scale')} value={`${Math.round((image.scale ?? DEFAULT_IMAGE_SCALE) * 100)}%`} />
+                <Slider id="wm-scale" min={2} max={60} value={Math.round((image.scale ?? DEFAULT_IMAGE_SCALE) * 100)} onValue={(v) => setImage({ scale: v / 100 })} />
               </div>
               <div className="field">
-                <FieldLabel htmlFor="wm-image-opacity" text={t('wm.opacity')} value={`${Math.round((image.opacity ?? 0.5) * 100)}%`} />
+                <FieldLabel htmlFor="wm-image-opacity" text={t('wm.opacity')} value={`${Math.round((image.opacity ?? DEFAULT_IMAGE_OPACITY) * 100)}%`} />
                 <Slider
                   id="wm-image-opacity"
                   min={0}
                   max={100}
-                  value={Math.round((image.opacity ?? 0.5) * 100)}
+                  value={Math.round((image.opacity ?? DEFAULT_IMAGE_OPACITY) * 100)}
                   onValue={(v) => setImage({ opacity: v / 100 })}
                 />
               </div>

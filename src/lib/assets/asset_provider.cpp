@@ -24,13 +24,12 @@ const EmbeddedAsset* AssetProvider::resolve(std::string_view path) const {
     return table_->find(start_page_path);
 }
 
-std::variant<ServedAsset, std::string> AssetProvider::serve(std::string_view path,
-                                                            std::string_view configured_policy,
-                                                            std::string_view nonce) const {
+Result<ServedAsset> AssetProvider::serve(std::string_view path, std::string_view configured_policy,
+                                         std::string_view nonce) const {
     const EmbeddedAsset* entry = resolve(path);
-    if (!entry) return std::string("asset not found: ") + std::string(path);
+    if (!entry) return error("asset not found: " + std::string(path));
     auto plain = brotli_decode(entry->data, entry->plain_size);
-    if (!plain) return "failed to decompress asset " + std::string(entry->path);
+    if (!plain) return error("failed to decompress asset " + std::string(entry->path));
 
     ServedAsset served;
     served.path = std::string(entry->path);

@@ -1,20 +1,19 @@
 #pragma once
 // Serves the embedded page: lookup with fallbacks, decompression per request, content type, and
 // the policy every HTML answer carries.
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "lib/assets/embedded_assets.hpp"
+#include "lib/bytes.hpp"
+#include "lib/result.hpp"
 
 namespace morwick {
 
 struct ServedAsset {
     std::string path;                 // the entry that answered
     std::string content_type;
-    std::vector<std::uint8_t> body;   // plain bytes; HTML with the policy element in its head
+    Bytes body;                       // plain bytes; HTML with the policy element in its head
     std::string policy;               // the HTML answer's policy, "" for other files
 };
 
@@ -29,9 +28,8 @@ public:
 
     // Answers a request path; the error text when the stored stream does not decode.
     // `configured_policy` is the configuration's policy; `nonce` is fresh for every answer.
-    std::variant<ServedAsset, std::string> serve(std::string_view path,
-                                                 std::string_view configured_policy,
-                                                 std::string_view nonce) const;
+    Result<ServedAsset> serve(std::string_view path, std::string_view configured_policy,
+                              std::string_view nonce) const;
 
 private:
     const EmbeddedAssetTable* table_;

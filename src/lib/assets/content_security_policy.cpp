@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/encoding/base64.hpp"
-#include "lib/encoding/os_random.hpp"
+#include "lib/random/os_random.hpp"
 
 namespace morwick {
 namespace {

@@ -83,7 +83,8 @@ TEST_P(BridgeGate, RefusesWithTheAclText) {
     call.name = c.name;
     call.window_label = c.window;
     call.origin = c.origin;
-    EXPECT_EQ(acl_refusal(table, call, kAppOrigin), c.refusal);
+    const auto checked = acl_check(table, call, kAppOrigin);
+    EXPECT_EQ(checked ? std::nullopt : std::optional<std::string>(checked.error()), c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, BridgeGate, ::testing::Values(
@@ -102,7 +103,7 @@ TEST(BridgeGateOrigin, AnEmptyAppOriginAdmitsNoPage) {
     CommandCall call;
     call.name = "plugin:fs|read_dir";
     call.window_label = "main";
-    EXPECT_TRUE(acl_refusal(main_allowed_commands(), call, ""));
+    EXPECT_FALSE(acl_check(main_allowed_commands(), call, "").ok());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lib/command_args.hpp"
+
 namespace morwick::dialog_facility {
 
 namespace {
@@ -21,9 +23,8 @@ bool flag_option(const Json& options, const char* key) {
 CommandHandler make_dialog_handler(FolderPicker picker, std::shared_ptr<fs_facility::PickedFolders> picked) {
     return [picker = std::move(picker), picked = std::move(picked)](const CommandCall& call, const Respond& respond) {
         if (call.name != "open") return false;
-        const Json options = call.args.is_object() && call.args.contains("options") && call.args["options"].is_object()
-                                 ? call.args["options"]
-                                 : Json::object();
+        const Json* given = object_arg(call, "options");
+        const Json options = given ? *given : Json::object();
         // Only the single-folder chooser is offered; file choosers and multiple selection are not.
         if (!flag_option(options, "directory") || flag_option(options, "multiple")) {
             respond(CommandReply::fail("invalid args `options` for command `open`: only a single folder can be chosen"));

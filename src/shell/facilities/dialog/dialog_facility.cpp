@@ -1,7 +1,9 @@
 #include "dialog_facility.hpp"
 
 #include "dialog_commands.hpp"
+#include "message_commands.hpp"
 #include "qt_folder_picker.hpp"
+#include "qt_message_box.hpp"
 
 namespace morwick::shell {
 
@@ -10,15 +12,23 @@ Facility make_dialog_facility(std::shared_ptr<fs_facility::PickedFolders> picked
     auto host = std::make_shared<ShellHost*>(nullptr);
     Facility facility;
     facility.name = "dialog";
-    facility.setup = [host](ShellHost& h) -> SetupResult {
+    facility.setup = [host](ShellHost& h) -> Result<void> {
         *host = &h;
-        return std::nullopt;
+        return {};
     };
-    facility.handler = dialog_facility::make_dialog_handler(
+    auto open = dialog_facility::make_dialog_handler(
         [host](const std::string& title, dialog_facility::PickDone done) {
             dialog_facility::show_qt_folder_picker(*host ? (*host)->main_window() : nullptr, title, std::move(done));
         },
         std::move(picked));
+    auto message = dialog_facility::make_message_handler(
+        [host](const std::string& text, dialog_facility::MessageButtons buttons, dialog_facility::MessageDone done) {
+            dialog_facility::show_qt_message_box(*host ? (*host)->main_window() : nullptr, text, buttons, std::move(done));
+        });
+    facility.handler = [open = std::move(open), message = std::move(message)](const CommandCall& call,
+                                                                              const Respond& respond) {
+        return open(call, respond) || message(call, respond);
+    };
     return facility;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The "dialog" facility: Qt's folder picker, modal to window `main`. Every folder the user
+// The "dialog" facility: Qt's folder picker and message box, modal to window `main`. Every folder the user
 // chooses is added to `picked`, the scope the fs facility checks.
 #include <memory>
 

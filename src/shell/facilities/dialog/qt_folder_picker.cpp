@@ -17,14 +17,14 @@ void show_qt_folder_picker(QWidget* parent, const std::string& title, PickDone d
 
     // Accepting emits fileSelected and then finished; answer once whichever way it closes.
     auto answered = std::make_shared<bool>(false);
-    auto answer = [done = std::move(done), answered](std::optional<std::string> folder) {
+    auto answer = std::make_shared<PickDone>([done = std::move(done), answered](std::optional<std::string> folder) {
         if (*answered) return;
         *answered = true;
         done(std::move(folder));
-    };
+    });
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [answer](const QString& folder) { answer(folder.toStdString()); });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer(std::nullopt); });
+                     [answer](const QString& folder) { (*answer)(folder.toStdString()); });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { (*answer)(std::nullopt); });
     dialog->open();
 }
 

@@ -12,11 +12,11 @@ Facility make_opener_facility() {
     auto handler = std::make_shared<CommandHandler>();
     Facility facility;
     facility.name = "opener";
-    facility.setup = [handler](ShellHost& host) -> SetupResult {
+    facility.setup = [handler](ShellHost& host) -> Result<void> {
         *handler = opener_facility::make_opener_handler(host.context().global_scopes, [](const std::string& url) {
             return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
         });
-        return std::nullopt;
+        return {};
     };
     facility.handler = [handler](const CommandCall& call, const Respond& respond) {
         return *handler && (*handler)(call, respond);

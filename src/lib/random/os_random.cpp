@@ -1,4 +1,4 @@
-#include "lib/encoding/os_random.hpp"
+#include "lib/random/os_random.hpp"
 
 #include <sys/random.h>
 

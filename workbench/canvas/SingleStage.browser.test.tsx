@@ -1,0 +1,337 @@
+import { useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { commands, userEvent } from 'vitest/browser';
+import { readPixels, solid, type Pixels } from '../../engine/fixtures/pictures';
+import { processImage } from '../../engine/pipeline';
+import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
+import { i18n, LangProvider } from '../../kit';
+import { mergeEdit, type FileEdit } from '../edits';
+import { DEFAULT_OPTIONS, optionsForFile, type EditorTool } from '../options';
+import { SingleToolPanel } from '../single/SingleToolPanel';
+import { CanvasEditor } from './CanvasEditor';
+import '../styles.css';
+
+declare module 'vitest/browser' {
+  interface BrowserCommands {
+    pointer(steps: { type: 'move' | 'down' | 'up'; x: number; y: number }[]): Promise<void>;
+  }
+}
+
+i18n.setLang('en');
+const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until(check: () => boolean, timeout = 20000) {
+  const end = performance.now() + timeout;
+  while (!check() && performance.now() < end) await sleep(20);
+  expect(check()).toBe(true);
+}
+
+let root: Root;
+let container: HTMLDivElement;
+beforeEach(() => {
+  container = document.createElement('div');
+  container.style.cssText = 'position:fixed;left:0;top:0;width:400px;display:flex;flex-direction:column';
+  document.body.appendChild(container);
+  root = createRoot(container);
+});
+afterEach(() => {
+  root.unmount();
+  container.remove();
+});
+
+interface Single {
+  edit(): FileEdit | undefined;
+  setOptions(options: ProcessOptions): void;
+}
+
+/** The editor in single mode beside its tool panel, with App's merge of edits. */
+function mountSingle(file: File, tool: EditorTool, options: ProcessOptions = DEFAULT_OPTIONS, first?: FileEdit): Single {
+  let current = first;
+  const controls = { edit: () => current } as Single;
+  function Harness() {
+    const [edit, setEdit] = useState<FileEdit | undefined>(first);
+    const [opts, setOpts] = useState(options);
+    const [active, setActive] = useState(tool);
+    current = edit;
+    controls.setOptions = setOpts;
+    const update = (partial: Partial<FileEdit>) =>
+      setEdit((was) => {
+        current = mergeEdit(new Map(was ? [[0, was]] : []), 0, partial).get(0);
+        return current;
+      });
+    return (
+      <>
+        <div style={{ height: 300, display: 'flex', flexDirection: 'column' }}>
+          <CanvasEditor
+            file={file}
+            result={null}
+            edit={edit}
+            mode="single"
+            tool={active}
+            options={opts}
+            onToolChange={setActive}
+            onCropChange={(crop) => update({ crop })}
+            onMosaicChange={(mosaic) => update({ mosaic })}
+            onWatermarkChange={(watermark) => update({ watermark })}
+            onChooseFiles={() => {}}
+          />
+        </div>
+        <div className="panel">
+          <SingleToolPanel tool={active === 'compare' ? 'crop' : active} edit={edit} onChange={update} disabled={false} />
+        </div>
+      </>
+    );
+  }
+  root.render(
+    <LangProvider>
+      <Harness />
+    </LangProvider>,
+  );
+  return controls;
+}
+
+const meta = () => container.querySelector('.canvas-meta')?.textContent ?? '';
+const stageImage = () => container.querySelector<HTMLImageElement>('.region-stage > img')!;
+
+/** Waits until the stage shows a settled render of that size. */
+async function rendered(width: number, height: number) {
+  await until(() => meta().includes(t('canvas.metaLive', { w: width, h: height })) && container.querySelector('.rendering-hint') === null, 30000);
+  await until(() => container.querySelector('.image-box') !== null && stageImage().complete);
+}
+
+/** Screen point of a fraction of the shown picture. */
+function at(fx: number, fy: number) {
+  const box = container.querySelector('.image-box')!.getBoundingClientRect();
+  return { x: box.left + fx * box.width, y: box.top + fy * box.height };
+}
+
+async function drag(from: [number, number], to: [number, number]) {
+  const a = at(...from);
+  const b = at(...to);
+  await commands.pointer([
+    { type: 'down', ...a },
+    { type: 'move', x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 },
+    { type: 'move', ...b },
+    { type: 'up', ...b },
+  ]);
+}
+
+async function output(file: File, options: ProcessOptions, edit: FileEdit | undefined): Promise<Pixels> {
+  return readPixels((await processImage(file, optionsForFile(options, edit))).blob);
+}
+
+const isRed = ([r, g, b]: number[]) => r > 200 && g < 60 && b < 60;
+
+/** White with a red marker at x 40..120, y 120..160 of 400 x 200. */
+async function markerPicture(): Promise<File> {
+  const canvas = new OffscreenCanvas(400, 200);
+  const c = canvas.getContext('2d')!;
+  c.fillStyle = '#ffffff';
+  c.fillRect(0, 0, 400, 200);
+  c.fillStyle = '#ff0000';
+  c.fillRect(40, 120, 80, 40);
+  return new File([await canvas.convertToBlob({ type: 'image/png' })], 'marker.png', { type: 'image/png' });
+}
+
+/** The red marker's bounding box in the shown picture, in fractions. */
+async function markerOnStage(): Promise<FractionRect> {
+  const pixels = await readPixels(await (await fetch(stageImage().src)).blob());
+  let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+  for (let y = 0; y < pixels.height; y++) {
+    for (let x = 0; x < pixels.width; x++) {
+      if (!isRed(pixels.at(x, y))) continue;
+      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+    }
+  }
+  return { x: x0 / pixels.width, y: y0 / pixels.height, width: (x1 + 1 - x0) / pixels.width, height: (y1 + 1 - y0) / pixels.height };
+}
+
+describe('crop', () => {
+  test('1:1 on 400 x 200: a drag from (20 %, 20 %) to (50 %, 30 %) gives 30% × 60% and a square output', async () => {
+    const file = await solid(400, 200, '#3070d0', 'blue.png');
+    const single = mountSingle(file, 'crop');
+    await rendered(400, 200);
+    const select = container.querySelector<HTMLSelectElement>('.canvas-tools select')!;
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value')!.set!.call(select, '1');
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    await drag([0.2, 0.2], [0.5, 0.3]);
+    await until(() => container.querySelector('.crop-size')?.textContent === '30% × 60%');
+    const out = await output(file, DEFAULT_OPTIONS, single.edit());
+    expect([out.width, out.height]).toEqual([120, 120]);
+  });
+
+  test.each([
+    ['a click', [0.4, 0.4], [0.4, 0.4]],
+    ['a 1 % wide drag', [0.4, 0.2], [0.41, 0.7]],
+  ] as const)('%s adds no crop', async (_name, from, to) => {
+    const single = mountSingle(await solid(400, 200, '#3070d0'), 'crop');
+    await rendered(400, 200);
+    await drag([...from], [...to]);
+    await sleep(100);
+    expect(single.edit()).toBeUndefined();
+    expect(container.querySelector('.region-rect')).toBeNull();
+  });
+
+  test('on the cropped picture, a drag from its top-left corner to the middle of its bottom edge composes the crop', async () => {
+    const single = mountSingle(await solid(400, 200, '#3070d0'), 'crop', DEFAULT_OPTIONS, { crop: { x: 0.5, y: 0.5, width: 0.5, height: 0.5 } });
+    await rendered(200, 100);
+    // The render is the crop: its frame is the whole picture.
+    const frame = container.querySelector<HTMLElement>('.region-rect.crop')!;
+    expect([frame.style.left, frame.style.top, frame.style.width, frame.style.height]).toEqual(['0%', '0%', '100%', '100%']);
+    await drag([0, 0], [0.5, 1]);
+    await until(() => single.edit()?.crop?.width !== 0.5);
+    const crop = single.edit()!.crop!;
+    expect(crop.x).toBeCloseTo(0.5, 2);
+    expect(crop.y).toBeCloseTo(0.5, 2);
+    expect(crop.width).toBeCloseTo(0.25, 2);
+    expect(crop.height).toBeCloseTo(0.5, 2);
+  });
+
+  test.each<[string, TransformOptions]>([
+    ['rotate 90', { rotate: 90 }],
+    ['rotate 180', { rotate: 180 }],
+    ['rotate 270', { rotate: 270 }],
+    ['flip H', { flipH: true }],
+    ['flip V', { flipV: true }],
+  ])('%s: a crop drawn around the marker in the shown picture outputs that marker', async (_name, transform) => {
+    const file = await markerPicture();
+    const options: ProcessOptions = { output: { format: 'image/png' }, transform };
+    const turned = transform.rotate === 90 || transform.rotate === 270;
+    const single = mountSingle(file, 'crop', options);
+    await rendered(turned ? 200 : 400, turned ? 400 : 200);
+    const m = await markerOnStage();
+    // A little inside the marker, so no white edge is kept.
+    const inset = 0.01;
+    await drag([m.x + inset, m.y + inset], [m.x + m.width - inset, m.y + m.height - inset]);
+    await until(() => single.edit()?.crop !== undefined);
+    const out = await output(file, options, single.edit());
+    expect(out.width * out.height).toBeGreaterThan(400);
+    for (let y = 0; y < out.height; y += 2) for (let x = 0; x < out.width; x += 2) expect(isRed(out.at(x, y))).toBe(true);
+  });
+});
+
+describe('mosaic', () => {
+  /** Green with one-pixel checks at x 200..260, y 60..120 of 400 x 200: pixelation flattens them. */
+  async function checksPicture(): Promise<File> {
+    const canvas = new OffscreenCanvas(400, 200);
+    const c = canvas.getContext('2d')!;
+    c.fillStyle = '#20a040';
+    c.fillRect(0, 0, 400, 200);
+    for (let y = 60; y < 120; y++) for (let x = 200; x < 260; x++) {
+      c.fillStyle = (x + y) % 2 ? '#000000' : '#ffffff';
+      c.fillRect(x, y, 1, 1);
+    }
+    return new File([await canvas.convertToBlob({ type: 'image/png' })], 'checks.png', { type: 'image/png' });
+  }
+  const contrast = (p: Pixels, x0: number, y0: number, x1: number, y1: number) => {
+    let most = 0;
+    for (let y = y0; y < y1 - 1; y++) for (let x = x0; x < x1 - 1; x++) most = Math.max(most, Math.abs(p.at(x, y)[0] - p.at(x + 1, y)[0]));
+    return most;
+  };
+
+  test('a region over the marker still covers it after the crop changes', async () => {
+    const file = await checksPicture();
+    const options: ProcessOptions = { output: { format: 'image/png' } };
+    const single = mountSingle(file, 'mosaic', options);
+    await rendered(400, 200);
+    await drag([0.48, 0.28], [0.67, 0.62]);
+    await until(() => (single.edit()?.mosaic?.regions.length ?? 0) === 1);
+    expect(container.querySelector('.field-hint:last-child')?.textContent).toBe(t('single.selected', { n: 1 }));
+    // Then a crop of the right 3/4 of the picture, drawn with the crop tool.
+    container.querySelectorAll<HTMLButtonElement>('.canvas-tools .seg button')[0].click();
+    await until(() => container.querySelector('.region-stage.editing') !== null && container.querySelector('.canvas-tools select') !== null);
+    await drag([0.25, 0], [1, 1]);
+    await until(() => single.edit()?.crop !== undefined);
+    const crop = single.edit()!.crop!;
+    const out = await output(file, options, single.edit());
+    // Where the checks now are in the cropped output.
+    const left = Math.round(crop.x * 400);
+    const top = Math.round(crop.y * 200);
+    expect(contrast(out, 200 - left + 2, 60 - top + 2, 260 - left - 2, 120 - top - 2)).toBeLessThan(40);
+    // The unremapped region would have slid off: check the remapped one on the stage still frames the checks.
+    await rendered(out.width, out.height);
+    const region = container.querySelector<HTMLElement>('.region-rect.mosaic')!.getBoundingClientRect();
+    const checks = at((200 - left) / out.width, (60 - top) / out.height);
+    expect(region.left).toBeLessThanOrEqual(checks.x + 1);
+    expect(region.top).toBeLessThanOrEqual(checks.y + 1);
+  });
+
+  test('switching the mode keeps the regions and the pixel size; the blur field shows 8', async () => {
+    const regions = [{ x: 0.1, y: 0.1, width: 0.2, height: 0.2 }];
+    const single = mountSingle(await solid(400, 200, '#808080'), 'mosaic', DEFAULT_OPTIONS, { mosaic: { mode: 'pixelate', pixelSize: 30, regions } });
+    const blurButton = () => [...container.querySelectorAll('button')].find((b) => b.textContent === t('single.blurMode'));
+    await until(() => blurButton() !== undefined);
+    blurButton()!.click();
+    await until(() => single.edit()?.mosaic?.mode === 'blur');
+    expect(single.edit()!.mosaic).toEqual({ mode: 'blur', pixelSize: 30, regions });
+    await until(() => container.querySelector<HTMLInputElement>('#mosaic-blur')?.value === '8');
+  });
+});
+
+describe('placed watermark', () => {
+  test('Add gives the starting watermark; the handle jumps to a click and follows a drag', async () => {
+    const single = mountSingle(await solid(400, 200, '#404040'), 'watermark');
+    await rendered(400, 200);
+    expect(container.querySelector('.wm-empty-hint')?.textContent).toBe(t('single.wmAddOnCanvas'));
+    [...container.querySelectorAll('button')].find((b) => b.textContent === t('single.wmAdd'))!.click();
+    await until(() => single.edit()?.watermark !== undefined);
+    expect(single.edit()!.watermark).toEqual({ kind: 'text', text: '@水印', fontSize: 48, color: '#ffffff', opacity: 0.8, angle: 0, layout: 'point', x: 0.5, y: 0.5 });
+    const centre = () => {
+      const r = container.querySelector('.wm-handle')!.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    };
+    const click = at(0.25, 0.75);
+    await commands.pointer([{ type: 'down', ...click }, { type: 'up', ...click }]);
+    await until(() => Math.abs((single.edit()!.watermark!.x ?? 0) - 0.25) < 0.01);
+    expect(single.edit()!.watermark!.y).toBeCloseTo(0.75, 2);
+    expect(Math.abs(centre().x - click.x)).toBeLessThan(2);
+    expect(Math.abs(centre().y - click.y)).toBeLessThan(2);
+    const from = at(0.3, 0.3);
+    const to = at(0.8, 0.4);
+    await commands.pointer([{ type: 'down', ...from }, { type: 'move', x: (from.x + to.x) / 2, y: from.y }, { type: 'move', ...to }]);
+    await until(() => Math.abs((single.edit()!.watermark!.x ?? 0) - 0.8) < 0.01);
+    expect(Math.abs(centre().x - to.x)).toBeLessThan(2);
+    await commands.pointer([{ type: 'up', ...to }]);
+  });
+
+  test('"-45" can be typed into the angle field', async () => {
+    const single = mountSingle(await solid(100, 100, '#404040'), 'watermark', DEFAULT_OPTIONS, {
+      watermark: { kind: 'text', text: 'x', fontSize: 20, color: '#ffffff', opacity: 1, angle: 0, layout: 'point' },
+    });
+    await until(() => container.querySelector('#swm-angle') !== null);
+    const field = container.querySelector<HTMLInputElement>('#swm-angle')!;
+    await userEvent.tripleClick(field);
+    await userEvent.keyboard('{Backspace}');
+    expect(field.value).toBe('');
+    await userEvent.keyboard('-45');
+    await until(() => single.edit()!.watermark!.angle === -45);
+    await userEvent.keyboard('0');
+    // -450 is outside the field's range: the value reported is clamped, the text stays as typed.
+    await until(() => single.edit()!.watermark!.angle === -180);
+    expect(field.value).toBe('-450');
+  });
+
+  test('while a run is going every control of the panel is disabled', async () => {
+    flushSync(() =>
+      root.render(
+        <LangProvider>
+          {(['mosaic', 'watermark'] as const).map((tool) => (
+            <SingleToolPanel
+              key={tool}
+              tool={tool}
+              edit={{ mosaic: { mode: 'blur', regions: [] }, watermark: { kind: 'image', image: null, layout: 'point', opacity: 1 } }}
+              onChange={() => {}}
+              disabled
+            />
+          ))}
+        </LangProvider>,
+      ),
+    );
+    const controls = [...container.querySelectorAll<HTMLInputElement | HTMLButtonElement>('input, button')];
+    expect(controls.length).toBeGreaterThan(6);
+    expect(controls.filter((c) => !c.disabled)).toEqual([]);
+  });
+});
