@@ -30,12 +30,20 @@ function SmallThumb({ file }: { file: File }) {
     let gone = false;
     let url: string | null = null;
     let withdraw = () => {};
+    const show = (picture: Blob) => {
+      url = URL.createObjectURL(picture);
+      setShown({ file, url });
+    };
     void pictureSizeOf(file).then((size) => {
       if (gone) return;
-      withdraw = requestSmallPicture(file, thumbWidth(size), 'medium', (picture) => {
-        if (gone || !picture) return;
-        url = URL.createObjectURL(picture);
-        setShown({ file, url });
+      const width = thumbWidth(size);
+      // A picture about the thumbnail's size costs no more shown as it is.
+      if (width === 0) {
+        show(file);
+        return;
+      }
+      withdraw = requestSmallPicture(file, width, 'medium', (picture) => {
+        if (!gone && picture) show(picture);
       });
     });
     return () => {
