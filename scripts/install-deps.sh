@@ -19,6 +19,8 @@ APT_PACKAGES=(
 BENCH_PACKAGES=(
   # the 2560x1600 photos under /usr/share/wallpapers
   plasma-workspace-wallpapers
+  # the profiler for the web engine's renderer
+  linux-perf
 )
 if [ "${1:-}" = "--bench" ]; then
   APT_PACKAGES+=("${BENCH_PACKAGES[@]}")

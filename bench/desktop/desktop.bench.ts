@@ -1,0 +1,260 @@
+// The workbench in the desktop program (offscreen, file input and run key) against the same dist/ in
+// headless Chromium and against cwebp in 4 processes, interleaved round by round; then the program's
+// memory (Pss summed over its process tree) at idle, with 96 photos listed, at a run's peak and after Clear all.
+import { execFile } from 'node:child_process';
+import { copyFile, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { test } from 'vitest';
+import type { Page as DesktopPage } from 'puppeteer-core';
+import type { Page as HeadlessPage } from 'playwright';
+import { ROOT, startProgram } from '../../e2e/desktop-program';
+import { launchChromium, openWorkbench, serveFolder } from '../../e2e/workbench-harness';
+
+const run = promisify(execFile);
+const WALLPAPERS = '/usr/share/wallpapers';
+const SPEED_PHOTOS = 48;
+const MEMORY_PHOTOS = 96;
+const ROUNDS = Number(process.env.DESKTOP_BENCH_ROUNDS ?? 3);
+const OUT = process.env.DESKTOP_BENCH_OUT ?? join(tmpdir(), 'desktop-bench.txt');
+const INPUT = '.app > input[type="file"]';
+
+async function photos(dir: string, count: number): Promise<string[]> {
+  const found: string[] = [];
+  for (const name of (await readdir(WALLPAPERS)).sort()) {
+    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
+    if (existsSync(path)) found.push(path);
+  }
+  if (found.length === 0) throw new Error('no wallpapers: install plasma-workspace-wallpapers');
+  const copies: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const target = join(dir, `photo-${String(i).padStart(3, '0')}.jpg`);
+    await copyFile(found[i % found.length], target);
+    copies.push(target);
+  }
+  return copies;
+}
+
+/** Proportional set size of a process and all its descendants, in MiB. */
+function treePssMiB(root: number): number {
+  const parent = new Map<number, number>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const inTree = (pid: number): boolean => {
+    for (let p: number | undefined = pid; p; p = parent.get(p)) if (p === root) return true;
+    return false;
+  };
+  let kib = 0;
+  for (const pid of parent.keys()) {
+    if (!inTree(pid)) continue;
+    try {
+      const match = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      kib += match ? Number(match[1]) : 0;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+// Run key to the results panel, timed inside the page.
+const timedRun = `new Promise((resolve) => {
+  const start = performance.now();
+  const observer = new MutationObserver(() => {
+    const head = document.querySelector('[data-pane="rail"] .results-head h3');
+    if (head) { observer.disconnect(); resolve(performance.now() - start); }
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+})`;
+
+// One photo scaled to 1920x1200 and encoded to WebP 0.85, five times: the median encode in ms, for a
+// canvas with and without an alpha channel. In a worker where the page allows one made from a blob,
+// otherwise on the page thread (same encoder).
+const PROBE = `async function probe(blob) {
+  const bitmap = await createImageBitmap(blob);
+  const out = {};
+  for (const alpha of [true, false]) {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const canvas = new OffscreenCanvas(1920, 1200);
+      const ctx = canvas.getContext('2d', { alpha });
+      ctx.imageSmoothingQuality = 'high';
+      ctx.drawImage(bitmap, 0, 0, 1920, 1200);
+      const t0 = performance.now();
+      await canvas.convertToBlob({ type: 'image/webp', quality: 0.85 });
+      times.push(performance.now() - t0);
+      canvas.width = 0;
+    }
+    times.sort((a, b) => a - b);
+    out[alpha ? 'alpha' : 'opaque'] = Math.round(times[2]);
+  }
+  bitmap.close();
+  return out;
+}`;
+const encodeProbe = (base64: string) => `(async () => {
+  ${PROBE}
+  const blob = new Blob([Uint8Array.from(atob('${base64}'), (c) => c.charCodeAt(0))], { type: 'image/jpeg' });
+  const inWorker = await new Promise((resolve) => {
+    try {
+      const code = probe.toString() + '; self.onmessage = async (e) => postMessage(await probe(e.data));';
+      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+      worker.onmessage = (e) => { worker.terminate(); resolve({ ...e.data, where: 'worker' }); };
+      worker.onerror = () => { worker.terminate(); resolve(null); };
+      worker.postMessage(blob);
+    } catch {
+      resolve(null);
+    }
+  });
+  return inWorker ?? { ...(await probe(blob)), where: 'page' };
+})()`;
+
+async function clearAll(page: { evaluate(code: string): Promise<unknown> }): Promise<void> {
+  await page.evaluate(`(async () => {
+    const danger = document.querySelector('[data-pane="rail"] .pane-head button.danger');
+    if (!danger) return;
+    danger.click();
+    for (let i = 0; i < 100 && !document.querySelector('dialog[open] .qzk-btn-danger'); i++) await new Promise((r) => setTimeout(r, 50));
+    document.querySelector('dialog[open] .qzk-btn-danger')?.click();
+    for (let i = 0; i < 200 && document.querySelector('[data-pane="rail"] .file-list > li'); i++) await new Promise((r) => setTimeout(r, 50));
+  })()`);
+}
+
+async function desktopRound(page: DesktopPage, files: string[]): Promise<number> {
+  await (await page.$(INPUT))!.uploadFile(...files);
+  await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, files.length);
+  await page.select('#resize', 'l1920');
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const done = page.evaluate(timedRun) as Promise<number>;
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+  const ms = await done;
+  await clearAll(page);
+  return ms;
+}
+
+async function headlessRound(page: HeadlessPage, files: string[]): Promise<number> {
+  await page.setInputFiles(INPUT, files);
+  await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, files.length, { timeout: 60000 });
+  await page.selectOption('#resize', 'l1920');
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const done = page.evaluate(timedRun) as Promise<number>;
+  await page.keyboard.press('Control+Enter');
+  const ms = await done;
+  await clearAll(page);
+  return ms;
+}
+
+async function cwebpRound(files: string[], outDir: string): Promise<number> {
+  const start = performance.now();
+  let next = 0;
+  const lane = async () => {
+    while (next < files.length) {
+      const i = next++;
+      await run('cwebp', ['-quiet', '-q', '85', '-resize', '1920', '0', files[i], '-o', join(outDir, `${i}.webp`)]);
+    }
+  };
+  await Promise.all([lane(), lane(), lane(), lane()]);
+  return performance.now() - start;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+test('desktop program against headless Chromium and cwebp', async () => {
+  const work = await mkdtemp(join(tmpdir(), 'desktop-bench-'));
+  const files = await photos(work, MEMORY_PHOTOS);
+  const speedFiles = files.slice(0, SPEED_PHOTOS);
+  const outDir = await mkdtemp(join(tmpdir(), 'desktop-bench-cwebp-'));
+  const served = await serveFolder(join(ROOT, 'dist'));
+  const browser = await launchChromium();
+  const base64 = (await readFile(files[0])).toString('base64');
+  const times = { desktop: [] as number[], headless: [] as number[], cwebp: [] as number[] };
+  let encode: { desktop: unknown; headless: unknown } = { desktop: null, headless: null };
+  const memory: Record<string, number> = {};
+  const program = await startProgram({ prefix: 'desktop-bench-', ready: () => document.querySelector('.dropzone') });
+  const { context, page: headless } = await openWorkbench(browser, served.url);
+  try {
+    const desktop = program.page;
+    encode = { desktop: await desktop.evaluate(encodeProbe(base64)), headless: await headless.evaluate(encodeProbe(base64)) };
+    for (let round = 0; round < ROUNDS; round++) {
+      times.desktop.push(await desktopRound(desktop, speedFiles));
+      times.headless.push(await headlessRound(headless, speedFiles));
+      times.cwebp.push(await cwebpRound(speedFiles, outDir));
+    }
+  } finally {
+    await context.close();
+    await browser.close();
+    await served.close();
+    await program.stop();
+  }
+
+  // Memory on a fresh program, so the speed rounds leave nothing behind.
+  const fresh = await startProgram({ prefix: 'desktop-bench-mem-', ready: () => document.querySelector('.dropzone') });
+  try {
+    const page = fresh.page;
+    const pid = fresh.child.pid!;
+    const session = await page.createCDPSession();
+    const collect = async () => {
+      await session.send('HeapProfiler.collectGarbage').catch(() => undefined);
+      await sleep(3000);
+    };
+    await collect();
+    memory.idle = treePssMiB(pid);
+    await (await page.$(INPUT))!.uploadFile(...files);
+    await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, files.length);
+    await sleep(5000);
+    memory.added = treePssMiB(pid);
+    await page.select('#resize', 'l1920');
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    let peak = memory.added;
+    let running = true;
+    const sampler = (async () => {
+      while (running) {
+        peak = Math.max(peak, treePssMiB(pid));
+        await sleep(200);
+      }
+    })();
+    const done = page.evaluate(timedRun);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    await done;
+    running = false;
+    await sampler;
+    memory.peak = peak;
+    await clearAll(page);
+    await collect();
+    memory.cleared = treePssMiB(pid);
+  } finally {
+    await fresh.stop();
+    await rm(work, { recursive: true, force: true });
+    await rm(outDir, { recursive: true, force: true });
+  }
+
+  const rate = (ms: number) => (SPEED_PHOTOS * 1000) / ms;
+  const d = median(times.desktop);
+  const h = median(times.headless);
+  const c = median(times.cwebp);
+  const f = (n: number) => n.toFixed(0);
+  const lines = [
+    `${SPEED_PHOTOS} x 2560x1600 JPEG -> WebP q0.85, longest side 1920; medians of ${ROUNDS} interleaved rounds`,
+    `images/s: desktop ${rate(d).toFixed(2)}, headless Chromium ${rate(h).toFixed(2)}, cwebp x4 ${rate(c).toFixed(2)}`,
+    `rounds ms: desktop ${times.desktop.map(f).join(', ')}; headless ${times.headless.map(f).join(', ')}; cwebp ${times.cwebp.map(f).join(', ')}`,
+    `WebP encode of one 1920x1200 photo in a worker, median of 5, ms: desktop ${JSON.stringify(encode.desktop)}; headless ${JSON.stringify(encode.headless)}`,
+    `desktop Pss MiB: idle ${f(memory.idle)}, ${MEMORY_PHOTOS} photos added +${f(memory.added - memory.idle)}, run peak ${f(memory.peak)}, after Clear all ${f(memory.cleared)} (+${f(memory.cleared - memory.idle)} over idle)`,
+    `goals: add <= +150 MiB, peak < 700 MiB, after Clear all within 100 MiB of idle`,
+    `ratio desktop/cwebp: ${(c / d).toFixed(3)} (goal >= 0.85)`,
+    `ratio desktop/headless: ${(h / d).toFixed(3)} (goal >= 0.95)`,
+  ];
+  await writeFile(OUT, lines.join('\n') + '\n');
+});

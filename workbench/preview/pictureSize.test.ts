@@ -1,0 +1,34 @@
+import { describe, expect, test } from 'vitest';
+import { readPictureSize } from './pictureSize';
+
+const u16be = (n: number) => [n >> 8, n & 255];
+const u16le = (n: number) => [n & 255, n >> 8];
+const u24le = (n: number) => [n & 255, (n >> 8) & 255, n >> 16];
+const u32be = (n: number) => [n >>> 24, (n >> 16) & 255, (n >> 8) & 255, n & 255];
+const u32le = (n: number) => u32be(n).reverse();
+const text = (s: string) => [...s].map((c) => c.charCodeAt(0));
+
+const png = [0x89, ...text('PNG\r\n\x1a\n'), ...u32be(13), ...text('IHDR'), ...u32be(20000), ...u32be(14000), 8, 6, 0, 0, 0];
+const gif = [...text('GIF89a'), ...u16le(640), ...u16le(480), 0, 0, 0];
+// SOI, an APP1 block that must be skipped, a DHT (0xC4, not a frame), then SOF2.
+const jpeg = [0xff, 0xd8, 0xff, 0xe1, ...u16be(6), 1, 2, 3, 4, 0xff, 0xc4, ...u16be(4), 0, 0, 0xff, 0xc2, ...u16be(17), 8, ...u16be(14000), ...u16be(20000), 3, 0, 0, 0, 0, 0, 0];
+const riff = (chunk: string, body: number[]) => [...text('RIFF'), ...u32le(4 + 8 + body.length), ...text('WEBP'), ...text(chunk), ...u32le(body.length), ...body];
+const vp8x = riff('VP8X', [0x10, 0, 0, 0, ...u24le(16382), ...u24le(199), 0, 0]);
+const vp8 = riff('VP8 ', [0, 0, 0, 0x9d, 0x01, 0x2a, ...u16le(1920), ...u16le(1200), 0, 0]);
+// Lossless: 14 bits width - 1, 14 bits height - 1 after the 0x2f signature.
+const vp8l = riff('VP8L', [0x2f, ...u32le((99 & 0x3fff) | ((49 & 0x3fff) << 14)), 0, 0, 0, 0]);
+
+describe('picture size from the header', () => {
+  test.each([
+    ['png', png, { width: 20000, height: 14000 }],
+    ['gif', gif, { width: 640, height: 480 }],
+    ['jpeg past other blocks', jpeg, { width: 20000, height: 14000 }],
+    ['webp extended', vp8x, { width: 16383, height: 200 }],
+    ['webp lossy', vp8, { width: 1920, height: 1200 }],
+    ['webp lossless', vp8l, { width: 100, height: 50 }],
+    ['a cut jpeg', jpeg.slice(0, 20), null],
+    ['not a picture', text('hello world, not a picture at all'), null],
+  ])('%s', (_name, bytes, size) => {
+    expect(readPictureSize(Uint8Array.from(bytes))).toEqual(size);
+  });
+});

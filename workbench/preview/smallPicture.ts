@@ -1,0 +1,123 @@
+// Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
+// file and size, kept with the file and gone with it. The worker lives only while it has work.
+import type { PictureSize } from './pictureSize';
+import type { SmallPictureReply, SmallPictureRequest } from './protocol';
+
+/** Shortest side of a rail thumbnail's picture: twice the 36 px row picture, for dense screens. */
+export const THUMB_SHORT_SIDE = 96;
+/** Longest side of the canvas's picture of an input too large to show as it is. */
+export const DISPLAY_LONG_SIDE = 2048;
+/** Above this many pixels an input is shown through a picture decoded at display size. */
+export const LARGE_PICTURE_PIXELS = 16_000_000;
+const MAX_IN_FLIGHT = 2;
+
+type Listener = (picture: Blob | null) => void;
+
+interface Job {
+  file: Blob;
+  width: number;
+  quality: ResizeQuality;
+  listeners: Set<Listener>;
+}
+
+const made = new WeakMap<Blob, Map<string, Blob | null>>();
+const queue: Job[] = [];
+const inFlight = new Map<number, Job>();
+let worker: Worker | null = null;
+let nextId = 0;
+
+export function canMakeSmallPictures(): boolean {
+  return typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap !== 'undefined';
+}
+
+/** Width to ask for so the thumbnail's shorter side is THUMB_SHORT_SIDE; 0 when the picture is small already. */
+export function thumbWidth(size: PictureSize | null): number {
+  if (!size) return THUMB_SHORT_SIDE * 2;
+  if (Math.min(size.width, size.height) <= THUMB_SHORT_SIDE * 2) return 0;
+  const width = size.width > size.height ? Math.round((THUMB_SHORT_SIDE * size.width) / size.height) : THUMB_SHORT_SIDE;
+  return Math.min(width, size.width);
+}
+
+/** Width to ask for so the longer side is DISPLAY_LONG_SIDE; 0 when the picture is cheap to show as it is. */
+export function displayWidth(size: PictureSize | null): number {
+  if (!size || size.width * size.height <= LARGE_PICTURE_PIXELS) return 0;
+  return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
+}
+
+const keyOf = (width: number, quality: ResizeQuality) => `${width}:${quality}`;
+
+/**
+ * Calls `ready` with the small picture (null when the worker cannot decode the file), at once when it was
+ * made before. The returned function withdraws the request; a picture nobody waits for any more is not made.
+ */
+export function requestSmallPicture(file: Blob, width: number, quality: ResizeQuality, ready: Listener): () => void {
+  const key = keyOf(width, quality);
+  const known = made.get(file)?.get(key);
+  if (known !== undefined) {
+    ready(known);
+    return () => {};
+  }
+  let job = [...queue, ...inFlight.values()].find((j) => j.file === file && keyOf(j.width, j.quality) === key);
+  if (!job) {
+    job = { file, width, quality, listeners: new Set() };
+    queue.push(job);
+  }
+  const own = job;
+  const listener: Listener = (picture) => ready(picture);
+  own.listeners.add(listener);
+  pump();
+  return () => {
+    own.listeners.delete(listener);
+    const waiting = queue.indexOf(own);
+    if (own.listeners.size === 0 && waiting >= 0) queue.splice(waiting, 1);
+    settleIdle();
+  };
+}
+
+function pump(): void {
+  while (inFlight.size < MAX_IN_FLIGHT && queue.length > 0) {
+    const job = queue.shift()!;
+    const id = nextId++;
+    inFlight.set(id, job);
+    const request: SmallPictureRequest = { id, file: job.file, width: job.width, quality: job.quality };
+    ensureWorker().postMessage(request);
+  }
+}
+
+function ensureWorker(): Worker {
+  if (!worker) {
+    worker = new Worker(new URL('./picture.worker.ts', import.meta.url), { type: 'module', name: 'small-picture' });
+    worker.onmessage = (event: MessageEvent<SmallPictureReply>) => finish(event.data.id, 'blob' in event.data ? event.data.blob : null);
+    worker.onerror = () => failAll();
+  }
+  return worker;
+}
+
+function finish(id: number, picture: Blob | null): void {
+  const job = inFlight.get(id);
+  if (!job) return;
+  inFlight.delete(id);
+  let sizes = made.get(job.file);
+  if (!sizes) made.set(job.file, (sizes = new Map()));
+  sizes.set(keyOf(job.width, job.quality), picture);
+  for (const listener of job.listeners) listener(picture);
+  pump();
+  settleIdle();
+}
+
+function failAll(): void {
+  const jobs = [...inFlight.values()];
+  inFlight.clear();
+  worker?.terminate();
+  worker = null;
+  for (const job of jobs) for (const listener of job.listeners) listener(null);
+  pump();
+}
+
+// A worker with nothing to do gives its memory back.
+function settleIdle(): void {
+  if (worker && inFlight.size === 0 && queue.length === 0) {
+    worker.terminate();
+    worker = null;
+  }
+}

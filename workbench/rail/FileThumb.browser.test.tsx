@@ -1,0 +1,86 @@
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { createRoot, type Root } from 'react-dom/client';
+import { i18n, LangProvider } from '../../kit';
+import '../styles.css';
+import { FileList } from './FileList';
+
+i18n.setLang('en');
+const COUNT = 300;
+
+async function until(check: () => boolean, what: string) {
+  for (let i = 0; i < 400 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
+  expect(check(), what).toBe(true);
+}
+
+let root: Root;
+let pane: HTMLDivElement;
+const made: Blob[] = [];
+const live = new Set<string>();
+const create = URL.createObjectURL.bind(URL);
+const revoke = URL.revokeObjectURL.bind(URL);
+
+beforeAll(async () => {
+  URL.createObjectURL = (obj: Blob | MediaSource) => {
+    const url = create(obj);
+    if (obj instanceof Blob) made.push(obj);
+    live.add(url);
+    return url;
+  };
+  URL.revokeObjectURL = (url: string) => {
+    live.delete(url);
+    revoke(url);
+  };
+  const files: File[] = [];
+  for (let i = 0; i < COUNT; i++) {
+    const canvas = new OffscreenCanvas(400, 300);
+    const ctx = canvas.getContext('2d')!;
+    ctx.fillStyle = `hsl(${i % 360} 70% 50%)`;
+    ctx.fillRect(0, 0, 400, 300);
+    files.push(new File([await canvas.convertToBlob({ type: 'image/png' })], `f${i}.png`, { type: 'image/png' }));
+  }
+  pane = document.createElement('div');
+  pane.style.cssText = 'height: 400px; width: 300px; overflow: auto;';
+  document.body.appendChild(pane);
+  root = createRoot(pane);
+  root.render(
+    <LangProvider>
+      <FileList files={files} selectedIndex={null} onSelect={() => {}} onRemove={() => {}} disabled={false} edits={new Map()} />
+    </LangProvider>,
+  );
+  await until(() => pane.querySelectorAll('li').length === COUNT, 'all rows shown');
+});
+
+afterAll(() => {
+  root.unmount();
+  URL.createObjectURL = create;
+  URL.revokeObjectURL = revoke;
+});
+
+const thumbs = () => [...pane.querySelectorAll<HTMLImageElement>('img.file-thumb')];
+const withSrc = () => thumbs().filter((img) => img.getAttribute('src')).length;
+const loaded = () => thumbs().flatMap((img, i) => (img.getAttribute('src') && img.complete && img.naturalWidth > 0 ? [i] : []));
+
+test('only rows near the visible area hold a small picture, and scrolling moves them', async () => {
+  await until(() => loaded().includes(0), 'the first row shows its picture');
+  await new Promise((r) => setTimeout(r, 500));
+  const first = loaded();
+  expect(first.length).toBeGreaterThan(5);
+  expect(first.length).toBeLessThan(40);
+  expect(Math.max(...first)).toBeLessThan(40);
+  // A picture decoded for the row, not the input: 300 px high inputs come back 96 px high.
+  const img = thumbs()[0];
+  expect([img.naturalWidth, img.naturalHeight]).toEqual([128, 96]);
+  expect(made.every((blob) => !(blob instanceof File))).toBe(true);
+  // Every URL made is one a row shows: none kept for rows that scrolled away.
+  await until(() => live.size === withSrc(), 'no URL beyond those shown');
+
+  pane.scrollTop = pane.scrollHeight;
+  await until(() => loaded().includes(COUNT - 1), 'the last row shows its picture after scrolling');
+  await until(() => !loaded().includes(0), 'the first row gives its picture back');
+  await new Promise((r) => setTimeout(r, 500));
+  const last = loaded();
+  expect(Math.min(...last)).toBeGreaterThan(COUNT - 40);
+  await until(() => live.size === withSrc(), 'no URL beyond those shown');
+  expect(withSrc()).toBeLessThan(40);
+  expect(thumbs()[0].getAttribute('src')).toBeNull();
+});
