@@ -260,6 +260,77 @@ describe.each(THEMES)('kit components, %s theme', (theme) => {
   });
 });
 
+// The window header's markup: brand, then the group of icon-only buttons, the last one closing.
+function HeaderMarkup() {
+  const icon = (
+    <svg width="14" height="14" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.5" aria-hidden="true">
+      <path d="M3.5 8H12.5" />
+    </svg>
+  );
+  return (
+    <header className="qzk-winheader">
+      <span className="qzk-winheader-brand">Zentrova</span>
+      <div className="qzk-winheader-controls">
+        <button type="button" className="qzk-winheader-btn" aria-label="Minimize">
+          {icon}
+        </button>
+        <button type="button" className="qzk-winheader-btn" aria-label="Maximize">
+          {icon}
+        </button>
+        <button type="button" className="qzk-winheader-btn qzk-winheader-close" aria-label="Close">
+          {icon}
+        </button>
+      </div>
+    </header>
+  );
+}
+
+describe.each(THEMES)('window header, %s theme', (theme) => {
+  // What a host's generic button rules typically carry; none of it may reach the header's buttons.
+  const hostButtons = 'button { display: inline-flex; gap: 6px; padding: 7px 12px; line-height: 1.6 } button svg, button .btn-ico { margin-right: 5px }';
+
+  test('its buttons are 32 x 26, 4 apart, with their icons centred, also under the host button rules', () => {
+    const extra = document.createElement('style');
+    extra.textContent = hostButtons;
+    for (const hostile of [false, true]) {
+      if (hostile) document.head.append(extra);
+      show(theme, <HeaderMarkup />);
+      const buttons = [...document.querySelectorAll<HTMLElement>('.qzk-winheader-btn')];
+      expect(buttons).toHaveLength(3);
+      for (const button of buttons) {
+        const box = button.getBoundingClientRect();
+        const icon = button.querySelector('svg')!.getBoundingClientRect();
+        expect([box.width, box.height]).toEqual([32, 26]);
+        expect([icon.width, icon.height]).toEqual([14, 14]);
+        expect(Math.abs(icon.left + icon.width / 2 - (box.left + box.width / 2))).toBeLessThanOrEqual(1);
+        expect(Math.abs(icon.top + icon.height / 2 - (box.top + box.height / 2))).toBeLessThanOrEqual(1);
+      }
+      expect(buttons[1].getBoundingClientRect().left - buttons[0].getBoundingClientRect().right).toBe(4);
+    }
+    extra.remove();
+  });
+
+  test('the bar sits on the surface with a bottom border; hover greys a button and turns close red with a white icon', async () => {
+    show(theme, <HeaderMarkup />);
+    const bar = document.querySelector<HTMLElement>('.qzk-winheader')!;
+    expectColour(parseColour(style(bar).backgroundColor), token('--surface'));
+    expect(style(bar).borderBottomWidth).toBe('1px');
+    expect([style(bar).paddingTop, style(bar).paddingLeft]).toEqual(['10px', '12px']);
+    expect(style(bar).userSelect).toBe('none');
+    const brand = bar.querySelector<HTMLElement>('.qzk-winheader-brand')!;
+    expect([style(brand).fontSize, style(brand).fontWeight]).toEqual(['14px', '600']);
+    const [minimize, , close] = [...bar.querySelectorAll<HTMLElement>('.qzk-winheader-btn')];
+    expectColour(parseColour(style(minimize).color), token('--text-2'));
+    await userEvent.hover(minimize);
+    expectColour(parseColour(style(minimize).backgroundColor), parseColour('#8b98a824'));
+    expectColour(parseColour(style(minimize).color), token('--text'));
+    await userEvent.hover(close);
+    expectColour(parseColour(style(close).backgroundColor), token('--danger'));
+    expectColour(parseColour(style(close).color), parseColour('#ffffff'));
+    expectReadable(bar);
+  });
+});
+
 /** Every element that shows text of its own, except hidden, disabled or dimmed ones. */
 function textElements(scope: ParentNode): HTMLElement[] {
   return [...scope.querySelectorAll<HTMLElement>('*')].filter((el) => {
