@@ -9,6 +9,7 @@ import { AboutPanel } from '../settings/AboutPanel';
 import { GeneralPanel } from '../settings/GeneralPanel';
 import { SegmentedControl } from '../settings/SegmentedControl';
 import { UpdateDialog } from '../update/UpdateDialog';
+import { WindowHeader } from '../window/WindowHeader';
 import { contrastRatio, over, parseColour, type Rgba } from './contrast';
 // The page's order: the kit's section first, the application's after it.
 import './kit.css';
@@ -260,30 +261,6 @@ describe.each(THEMES)('kit components, %s theme', (theme) => {
   });
 });
 
-// The window header's markup: brand, then the group of icon-only buttons, the last one closing.
-function HeaderMarkup() {
-  const icon = (
-    <svg width="14" height="14" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.5" aria-hidden="true">
-      <path d="M3.5 8H12.5" />
-    </svg>
-  );
-  return (
-    <header className="qzk-winheader">
-      <span className="qzk-winheader-brand">Zentrova</span>
-      <div className="qzk-winheader-controls">
-        <button type="button" className="qzk-winheader-btn" aria-label="Minimize">
-          {icon}
-        </button>
-        <button type="button" className="qzk-winheader-btn" aria-label="Maximize">
-          {icon}
-        </button>
-        <button type="button" className="qzk-winheader-btn qzk-winheader-close" aria-label="Close">
-          {icon}
-        </button>
-      </div>
-    </header>
-  );
-}
 
 describe.each(THEMES)('window header, %s theme', (theme) => {
   // What a host's generic button rules typically carry; none of it may reach the header's buttons.
@@ -294,7 +271,7 @@ describe.each(THEMES)('window header, %s theme', (theme) => {
     extra.textContent = hostButtons;
     for (const hostile of [false, true]) {
       if (hostile) document.head.append(extra);
-      show(theme, <HeaderMarkup />);
+      show(theme, <WindowHeader title="Zentrova" lang="en" onMinimize={() => {}} onMaximize={() => {}} onClose={() => {}} />);
       const buttons = [...document.querySelectorAll<HTMLElement>('.qzk-winheader-btn')];
       expect(buttons).toHaveLength(3);
       for (const button of buttons) {
@@ -311,7 +288,7 @@ describe.each(THEMES)('window header, %s theme', (theme) => {
   });
 
   test('the bar sits on the surface with a bottom border; hover greys a button and turns close red with a white icon', async () => {
-    show(theme, <HeaderMarkup />);
+    show(theme, <WindowHeader title="Zentrova" lang="en" onMinimize={() => {}} onMaximize={() => {}} onClose={() => {}} />);
     const bar = document.querySelector<HTMLElement>('.qzk-winheader')!;
     expectColour(parseColour(style(bar).backgroundColor), token('--surface'));
     expect(style(bar).borderBottomWidth).toBe('1px');
