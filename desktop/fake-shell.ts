@@ -13,6 +13,10 @@ export interface FakeShell {
   calls: string[];
   maxInFlight: number;
   failOn?: (command: string, path: string) => string | undefined;
+  /** Entries listed as something other than a plain file: a symbolic link or a special file (a pipe). */
+  kinds: Map<string, 'symlink' | 'special'>;
+  /** Messages sent with debug_log. */
+  logged: string[];
 }
 
 export function fakeShell(root: string, tree: FakeTree): FakeShell {
@@ -33,6 +37,8 @@ export function fakeShell(root: string, tree: FakeTree): FakeShell {
     written: new Map(),
     calls: [],
     maxInFlight: 0,
+    kinds: new Map(),
+    logged: [],
     async invoke(command, args = {}, options = {}) {
       inFlight += 1;
       shell.maxInFlight = Math.max(shell.maxInFlight, inFlight);
@@ -54,18 +60,24 @@ export function fakeShell(root: string, tree: FakeTree): FakeShell {
           case 'plugin:fs|read_dir': {
             const node = lookup(target);
             if (node === undefined || node instanceof Uint8Array) throw `not a folder: ${target}`;
-            return Object.entries(node).map(([name, v]) => ({
-              name,
-              isDirectory: !(v instanceof Uint8Array),
-              isFile: v instanceof Uint8Array,
-              isSymlink: false,
-            }));
+            return Object.entries(node).map(([name, v]) => {
+              const kind = shell.kinds.get(name);
+              return {
+                name,
+                isDirectory: kind === undefined && !(v instanceof Uint8Array),
+                isFile: kind === undefined && v instanceof Uint8Array,
+                isSymlink: kind === 'symlink',
+              };
+            });
           }
           case 'plugin:fs|read_file': {
             const node = lookup(target);
             if (!(node instanceof Uint8Array)) throw `not a file: ${target}`;
             return Array.from(node);
           }
+          case 'debug_log':
+            shell.logged.push(String(args.msg));
+            return null;
           case 'plugin:fs|write_file':
             shell.written.set(target, options.body ?? new Uint8Array());
             return null;

@@ -53,6 +53,20 @@ describe('importFolder', () => {
     expect(shell.calls).toEqual(['plugin:dialog|open']);
   });
 
+  test('a link the shell refuses and a pipe are left out with a log line', async () => {
+    shell.pickerAnswers.push('/photos');
+    shell.kinds.set('a.jpg', 'symlink');
+    shell.kinds.set('anim.gif', 'special');
+    shell.failOn = (cmd, p) =>
+      cmd === 'plugin:fs|read_file' && (p.endsWith('a.jpg') || p.endsWith('anim.gif')) ? `refused ${p}` : undefined;
+    const files = await importFolder();
+    expect(files.map((f) => f.name)).toEqual(['B.PNG', 'B.PNG']);
+    expect(shell.logged).toEqual([
+      'folder import: skipped /photos/sub/anim.gif: refused /photos/sub/anim.gif',
+      'folder import: skipped /photos/a.jpg: refused /photos/a.jpg',
+    ]);
+  });
+
   test('a failing read rejects the whole import with the service error', async () => {
     shell.pickerAnswers.push('/photos');
     shell.failOn = (cmd, p) => (cmd === 'plugin:fs|read_file' && p.endsWith('anim.gif') ? 'Permission denied' : undefined);

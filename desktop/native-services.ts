@@ -44,3 +44,8 @@ function toBytes(answer: unknown): Uint8Array {
   if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
   throw new TypeError('read_file answered something other than bytes');
 }
+
+/** A line in the back end's log; its own failure is ignored. */
+export async function debugLog(msg: string): Promise<void> {
+  await invoke('debug_log', { msg }).catch(() => undefined);
+}

@@ -114,4 +114,61 @@ describe('desktop folders', () => {
     }
     expect(readFileSync(join(out, 'stale.txt'), 'utf8')).toBe('kept');
   });
+
+  // A name whose bytes are not UTF-8 (0xE9, Latin-1 "é"); a pipe dressed as an image.
+  const mixed = join(work, 'mixed');
+  const special = join(work, 'special');
+
+  // The chosen files only: once a run has results, the report lists names too.
+  const RAIL_NAMES = '.file-list > li.file-item.clickable .file-name';
+  const railNames = () =>
+    desktop.page.evaluate((sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent ?? ''), RAIL_NAMES);
+
+  async function importInto(folder: string, count: number): Promise<string[]> {
+    const before = (await railNames()).length;
+    await clickButton(desktop.page, 'Import folder');
+    await desktop.answerPicker('Choose image folder', folder);
+    await desktop.page.waitForFunction(
+      (sel, n) => document.querySelectorAll(sel).length >= n,
+      { timeout: 30000 },
+      RAIL_NAMES,
+      before + count,
+    );
+    return (await railNames()).slice(before);
+  }
+
+  test('folder import brings a file whose name is not UTF-8 along with the others', async () => {
+    mkdirSync(mixed);
+    execFileSync('/usr/bin/convert', ['-size', '4x4', 'xc:#20d040', `PNG:${join(mixed, 'good.png')}`]);
+    writeFileSync(Buffer.concat([Buffer.from(`${mixed}/caf`), Buffer.from([0xe9]), Buffer.from('.png')]), readFileSync(join(mixed, 'good.png')));
+    const added = await importInto(mixed, 2);
+    expect(added).toHaveLength(2);
+    expect(added).toContain('good.png');
+    expect(added.find((n) => n !== 'good.png')).toMatch(/^caf.+\.png$/);
+  });
+
+  test('a pipe is refused at once while the window goes on answering', async () => {
+    mkdirSync(special);
+    execFileSync('mkfifo', [join(special, 'pipe.png')]);
+    execFileSync('/usr/bin/convert', ['-size', '4x4', 'xc:#2040d0', `PNG:${join(special, 'blue.png')}`]);
+    // the import itself leaves the pipe out
+    expect(await importInto(special, 1)).toEqual(['blue.png']);
+    const outcome = await desktop.page.evaluate(
+      async (pipe, folder) => {
+        const bridge = (window as unknown as { __MORWICK__: { invoke(c: string, a: object): Promise<unknown> } }).__MORWICK__;
+        const started = performance.now();
+        const read = bridge.invoke('plugin:fs|read_file', { path: pipe }).then(
+          () => 'read',
+          (error) => `refused ${String(error)}`,
+        );
+        const joined = await bridge.invoke('plugin:path|join', { paths: [folder, 'x.png'] });
+        return { joined, read: await read, ms: performance.now() - started };
+      },
+      join(special, 'pipe.png'),
+      special,
+    );
+    expect(outcome.joined).toBe(join(special, 'x.png'));
+    expect(outcome.read).toMatch(/^refused failed to read file .*pipe\.png: not a regular file$/);
+    expect(outcome.ms).toBeLessThan(10000);
+  });
 });

@@ -92,7 +92,10 @@ describe('self-update through the dialog', () => {
       expect(readFileSync(exe).equals(bytes)).toBe(true);
       expect(readdirSync(folder).sort()).toEqual(['morwick', 'update-test.json']);
 
-      await press(app.page, 'dialog.qzk-update .qzk-btn-primary');
+      // Clicked after the evaluation has answered: the program ends right away.
+      await app.page.evaluate(() =>
+        setTimeout(() => (document.querySelector('dialog.qzk-update .qzk-btn-primary') as HTMLButtonElement).click(), 50),
+      );
       const exit = await app.exited;
       expect(exit.code).toBe(0);
       const marker = join(folder, 'restarted');

@@ -1,12 +1,12 @@
 #include "commands/open_log_dir.hpp"
 
+#include "commands/child_reaper.hpp"
+
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -38,7 +38,7 @@ Result<std::string> reveal_log_dir(const std::optional<std::filesystem::path>& f
     if (!started)
         return error("open_log_dir: spawn " + std::string(kFileManager) + " for " + dir + " failed: " + started.error());
     // Not waited for; only reaped when it ends, so it leaves no zombie behind.
-    std::thread([pid = *started] { waitpid(pid, nullptr, 0); }).detach();
+    reap_when_done(*started);
     return "open_log_dir: revealed " + dir + " via " + std::string(kFileManager);
 }
 

@@ -20,6 +20,7 @@ struct CommandCall {
     std::string name;                            // "debug_log", "plugin:fs|read_dir"
     Json args = Json::object();                  // named arguments
     Bytes body;                                  // raw body, for commands that take bytes
+    bool has_body = false;                       // the call came with a body (maybe of 0 bytes)
     std::map<std::string, std::string> headers;  // e.g. "path", "options" of a file write
     std::string window_label;                    // calling window, "main"
     std::string origin;                          // calling page's origin

@@ -21,8 +21,8 @@ constexpr std::size_t inline_bytes_limit = 64 * 1024;
 constexpr std::uint64_t slice_bytes = 1024 * 1024;
 constexpr int slices_in_flight = 3;
 
-// Larger bodies are refused (a page buffer cannot be larger either).
-constexpr std::uint64_t max_body_bytes = std::uint64_t{1} << 32;
+// Larger bodies are refused: the largest output the page makes is smaller.
+constexpr std::uint64_t max_body_bytes = std::uint64_t{1} << 30;
 // Body ids are page numbers: at most 2^53 - 1.
 constexpr std::uint64_t max_body_id = (std::uint64_t{1} << 53) - 1;
 
@@ -82,12 +82,8 @@ void CommandBridge::post(const QString& text) {
         !length.is_number_unsigned())
         return reject("invalid body for command " + call.name);
     if (length.get<std::uint64_t>() > max_body_bytes) return reject("body too large for command " + call.name);
-    try {
-        call.body.resize(static_cast<std::size_t>(length.get<std::uint64_t>()));
-    } catch (const std::bad_alloc&) {
-        return reject("not enough memory for the body of command " + call.name);
-    }
-    if (call.body.empty()) return dispatch(std::move(key), std::move(call), id, std::move(session));
+    call.has_body = true;
+    if (length.get<std::uint64_t>() == 0) return dispatch(std::move(key), std::move(call), id, std::move(session));
 
     const std::uint64_t serial = next_serial_++;
     Intake& intake = intakes_[serial];
@@ -134,9 +130,16 @@ void CommandBridge::on_slice(std::uint64_t serial, std::uint64_t offset, std::ui
     if (value.metaType().id() != QMetaType::QByteArray)
         return fail_intake(serial, "failed to take the body of command " + intake.call.name);
     const QByteArray bytes = value.toByteArray();
-    if (static_cast<std::uint64_t>(bytes.size()) != length || offset + length > intake.call.body.size())
+    if (static_cast<std::uint64_t>(bytes.size()) != length || offset + length > intake.length)
         return fail_intake(serial, "failed to take the body of command " + intake.call.name);
-    std::memcpy(intake.call.body.data() + offset, bytes.constData(), static_cast<std::size_t>(length));
+    // The buffer grows with the bytes that arrived, never ahead of them to the declared length.
+    Bytes& body = intake.call.body;
+    try {
+        if (offset + length > body.size()) body.resize(static_cast<std::size_t>(offset + length));
+    } catch (const std::bad_alloc&) {
+        return fail_intake(serial, "not enough memory for the body of command " + intake.call.name);
+    }
+    std::memcpy(body.data() + offset, bytes.constData(), static_cast<std::size_t>(length));
     intake.received += length;
     intake.idle_ticks = 0;
     if (intake.received < intake.length) return take_more(serial);

@@ -6,6 +6,8 @@
 #include "shell/facilities/fs/fs_facility.hpp"
 #include "shell/facilities/opener/opener_facility.hpp"
 #include "shell/facilities/path/path_facility.hpp"
+#include "shell/facilities/process/process_facility.hpp"
+#include "shell/facilities/updater/updater_facility.hpp"
 
 namespace morwick::shell {
 namespace {
@@ -28,8 +30,8 @@ std::vector<Facility> registered_facilities() {
     list.push_back(make_dialog_facility(picked_folders));
     list.push_back(make_fs_facility(picked_folders));
     list.push_back(make_opener_facility());
-    list.push_back(placeholder("updater"));
-    list.push_back(placeholder("process"));
+    list.push_back(make_updater_facility());
+    list.push_back(make_process_facility());
     // The path family is one of the shell's core families, not one of the six.
     list.push_back(make_path_facility());
     return list;

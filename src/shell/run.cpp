@@ -8,6 +8,7 @@
 #include "lib/setup/app_setup.hpp"
 #include "shell/context_thread.hpp"
 #include "shell/facility_list.hpp"
+#include "shell/qt_log_bridge.hpp"
 #include "shell/shell.hpp"
 
 namespace morwick::shell {
@@ -21,6 +22,7 @@ namespace {
 
 Result<void> application_setup(ShellApp& app) {
     morwick::app_setup(app.context().config.identifier, app.context().config.version);
+    install_qt_log_bridge();
     return {};
 }
 

@@ -171,6 +171,38 @@ TEST_F(OpenLogDir, NoFileManagerAnswersFalseWithItsErrorLine) {
               std::string::npos);
 }
 
+std::size_t thread_count() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// Processes whose parent is this one, ended (zombies) or not.
+std::size_t child_count() {
+    std::size_t n = 0;
+    const std::string me = std::to_string(getpid());
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string stat = read_text(e.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == me) ++n;
+    }
+    return n;
+}
+
+TEST_F(OpenLogDir, ManyCallsNeedNoThreadEachAndLeaveNoProcessBehind) {
+    const auto script = bin / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nsleep 1\n";
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    const std::size_t threads_before = thread_count();
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(call("open_log_dir")->value, Json(true));
+    EXPECT_LE(thread_count(), threads_before + 1);
+    for (int i = 0; i < 1000 && child_count() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(child_count(), 0u);
+}
+
 TEST(RevealLogDir, WithoutAFolderThereIsNothingToOpen) {
     const auto outcome = commands::reveal_log_dir(std::nullopt);
     ASSERT_FALSE(outcome.ok());

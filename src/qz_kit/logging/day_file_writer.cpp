@@ -96,6 +96,12 @@ void DayFileWriter::reopen(TimePoint now, const std::function<void(std::string_v
     }
     fd_ = std::move(fd);
     path_ = std::move(path);
+    if (published_fd_) published_fd_->store(fd_.get(), std::memory_order_release);
+}
+
+void DayFileWriter::publish_fd_to(std::atomic<int>* target) {
+    published_fd_ = target;
+    if (published_fd_) published_fd_->store(fd_.get(), std::memory_order_release);
 }
 
 bool DayFileWriter::write(std::string_view line, const std::function<void(std::string_view)>& report,

@@ -1,5 +1,6 @@
 #pragma once
 // The writer thread's open day file: named by the UTC date, rolled at midnight UTC.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,6 +47,10 @@ public:
 
     const std::filesystem::path& current_path() const { return path_; }
 
+    // Keeps `target` holding the descriptor of the file being written, now and after every
+    // roll, so a crash handler can write its line there without locks.
+    void publish_fd_to(std::atomic<int>* target);
+
 private:
     DayFileWriter() = default;
     void roll(TimePoint now, const std::function<void(std::string_view)>& report);
@@ -58,6 +63,7 @@ private:
     std::filesystem::path path_;
     UniqueFd fd_;
     TimePoint next_roll_;
+    std::atomic<int>* published_fd_ = nullptr;
 };
 
 // The writer thread's loop: waits for a line, writes it and every line already queued, then

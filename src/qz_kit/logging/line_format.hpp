@@ -13,6 +13,11 @@ namespace qz_kit::logging {
 // "<unknown time>" when the year does not fit four digits.
 std::string format_timestamp(TimePoint utc, std::chrono::seconds offset);
 
+// The same into a fixed buffer, without allocating (for a signal handler); false for
+// "<unknown time>".
+inline constexpr std::size_t kTimestampLength = 23;
+bool format_timestamp_into(char (&out)[kTimestampLength], TimePoint utc, std::chrono::seconds offset);
+
 // "<timestamp> <LEVEL> <category>: <message>\n", the message verbatim.
 std::string format_line(TimePoint utc, std::chrono::seconds offset, Level level,
                         std::string_view category, std::string_view message);

@@ -1,5 +1,6 @@
 #include "qz_kit/logging/log_system.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -61,6 +62,7 @@ void LogSystem::init(const std::filesystem::path& folder, std::string_view filte
     // Without a day file the program runs on without file logging.
     writer_ = DayFileWriter::open(folder, std::string(kFilePrefix), options_.clock.now);
     if (!writer_) return;
+    writer_->publish_fd_to(&day_file_fd_);
 
     queue_ = std::make_unique<LogQueue>(options_.queue_capacity);
     try {
@@ -74,6 +76,7 @@ void LogSystem::init(const std::filesystem::path& folder, std::string_view filte
     // Fixed for the rest of the process: timestamps do not follow later zone changes.
     offset_ = offset_or_utc(options_.clock, options_.clock.now());
     filter_ = LogFilter::parse(filter_text, [this](std::string_view text) { report(text); });
+    panic_admitted_ = filter_->admits(Level::Error, kLoggingCategory);
     installed_.store(true, std::memory_order_release);
     ceiling_.store(filter_->ceiling(), std::memory_order_release);
 
@@ -104,6 +107,35 @@ void LogSystem::emit_panic(std::string_view message, std::chrono::milliseconds b
     if (!installed_.load(std::memory_order_acquire)) return;
     if (!filter_->admits(Level::Error, kLoggingCategory)) return;
     queue_->offer_within(format(Level::Error, kLoggingCategory, message), bound);
+}
+
+void LogSystem::write_panic_from_signal(std::string_view message, std::chrono::milliseconds drain_bound) {
+    if (static_cast<int>(Level::Error) < ceiling_.load(std::memory_order_relaxed)) return;
+    if (!installed_.load(std::memory_order_acquire) || !panic_admitted_) return;
+    drain_polling(drain_bound);
+
+    // One line, one write, so it never interleaves with the writer's lines.
+    char line[4096];
+    std::size_t used = 0;
+    const auto put = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), sizeof line - 1 - used);
+        for (std::size_t i = 0; i < n; ++i) line[used + i] = part[i];
+        used += n;
+    };
+    char stamp[kTimestampLength];
+    if (format_timestamp_into(stamp, options_.clock.now(), offset_)) put(std::string_view(stamp, sizeof stamp));
+    else put("<unknown time>");
+    put(" ");
+    put(padded_level(Level::Error));
+    put(" ");
+    put(kLoggingCategory);
+    put(": ");
+    put(message);
+    line[used++] = '\n';  // room was kept for it
+
+    const int fd = day_file_fd_.load(std::memory_order_acquire);
+    if (fd >= 0) options_.sink(fd, std::string_view(line, used));
+    write_whole(2, std::string_view(line, used));
 }
 
 void LogSystem::log_line(std::string_view level_text, std::string_view message) {

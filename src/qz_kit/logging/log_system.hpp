@@ -47,6 +47,10 @@ public:
     void emit_admitted(Level level, std::string_view category, std::string_view message);
     // For a panicking thread: gives up on a queue lock not free within `bound`.
     void emit_panic(std::string_view message, std::chrono::milliseconds bound);
+    // For a signal handler: no allocation, no lock. Lets the writer finish the queued lines for
+    // at most `drain_bound` (polling), then writes the ERROR line itself, whole, to the day file
+    // and to standard error.
+    void write_panic_from_signal(std::string_view message, std::chrono::milliseconds drain_bound);
 
     void log_line(std::string_view level_text, std::string_view message);
 
@@ -76,6 +80,8 @@ private:
     std::optional<DayFileWriter> writer_;
     std::thread writer_thread_;
     std::atomic<bool> installed_{false};
+    bool panic_admitted_ = false;     // fixed before installed_ turns true
+    std::atomic<int> day_file_fd_{-1};  // the writer's current file
 };
 
 }  // namespace qz_kit::logging

@@ -4,11 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
 
 #include <cxxabi.h>
@@ -29,7 +30,6 @@ constexpr std::string_view kUnknownLocation = "<unknown>";
 
 // The panic handlers replaced once, at set-up.
 std::terminate_handler previous_terminate = nullptr;
-std::array<struct sigaction, NSIG> previous_actions{};
 // std::terminate ends in abort(): the one panic is logged once.
 std::atomic_flag panicking = ATOMIC_FLAG_INIT;
 alignas(16) std::array<char, 64 * 1024> alternate_stack{};
@@ -68,22 +68,71 @@ std::string terminate_text() {
     std::abort();
 }
 
+// The signal path may run while this thread holds the allocator's lock (a corrupted heap makes
+// free() abort with it held), so it neither allocates nor locks: fixed buffers and write(2).
+struct FixedText {
+    char data[256];
+    std::size_t size = 0;
+    void put(std::string_view s) {
+        for (char c : s) {
+            if (size < sizeof data) data[size++] = c;
+        }
+    }
+    void put_decimal(unsigned long value) {
+        char digits[24];
+        std::size_t n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (n > 0) put(std::string_view(&digits[--n], 1));
+    }
+    void put_address(const void* address) {
+        auto value = reinterpret_cast<std::uintptr_t>(address);
+        if (value == 0) return put("(nil)");  // as printf's %p writes it
+        char digits[2 * sizeof value];
+        std::size_t n = 0;
+        for (; value != 0; value >>= 4) digits[n++] = "0123456789abcdef"[value & 15];
+        put("0x");
+        while (n > 0) put(std::string_view(&digits[--n], 1));
+    }
+    std::string_view view() const { return {data, size}; }
+};
+
+std::string_view signal_name(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        case SIGABRT: return "SIGABRT";
+    }
+    return {};
+}
+
 void on_fatal_signal(int sig, siginfo_t* info, void*) {
     if (!panicking.test_and_set()) {
-        std::string text = "fatal signal ";
-        const char* abbrev = sigabbrev_np(sig);
-        text += abbrev ? std::string("SIG") + abbrev : std::to_string(sig);
-        char detail[48] = "";
-        if (info && info->si_code <= 0 && info->si_pid != getpid())
-            std::snprintf(detail, sizeof detail, " sent by process %ld", static_cast<long>(info->si_pid));
-        else if (info && info->si_code > 0)
-            std::snprintf(detail, sizeof detail, " at address %p", info->si_addr);
-        text += detail;
-        log_panic(text);
+        FixedText text;
+        text.put("panic: panicked at ");
+        text.put(kUnknownLocation);
+        text.put(":\nfatal signal ");
+        if (const auto name = signal_name(sig); !name.empty()) text.put(name);
+        else text.put_decimal(static_cast<unsigned long>(sig));
+        if (info && info->si_code <= 0 && info->si_pid != getpid()) {
+            text.put(" sent by process ");
+            text.put_decimal(static_cast<unsigned long>(info->si_pid));
+        } else if (info && info->si_code > 0) {
+            text.put(" at address ");
+            text.put_address(info->si_addr);
+        }
+        detail::process_system().write_panic_from_signal(text.view(), kDrainBound);
     }
-    // The previous handler takes over: it runs when this one returns (the signal is blocked
-    // until then), or the faulting instruction raises it again.
-    sigaction(sig, &previous_actions[static_cast<std::size_t>(sig)], nullptr);
+    // The default action ends the process: at once for a raised signal (it is blocked until this
+    // handler returns), or when the faulting instruction runs again.
+    struct sigaction default_action{};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(sig, &default_action, nullptr);
     raise(sig);
 }
 
@@ -112,7 +161,7 @@ void install_panic_hook() {
     action.sa_sigaction = on_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int sig : kFatalSignals) sigaction(sig, &action, &previous_actions[static_cast<std::size_t>(sig)]);
+    for (int sig : kFatalSignals) sigaction(sig, &action, nullptr);
 }
 
 }  // namespace qz_kit::logging

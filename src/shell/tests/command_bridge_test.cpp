@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -131,6 +134,35 @@ TEST(CommandBridgeBody, ThatIsEmptyNeedsNoTaking) {
     EXPECT_TRUE(f.page.scripts.empty());
     ASSERT_EQ(f.handled.size(), 1u);
     EXPECT_TRUE(f.handled[0].body.empty());
+}
+
+TEST(CommandBridgeBody, IsKnownApartFromNoBodyEvenWhenEmpty) {
+    Fixture f;
+    f.post(key, 3, 0);
+    f.bridge->post(QString::fromStdString(
+        Json({{"id", 4}, {"key", key}, {"cmd", "debug_log"}, {"args", Json::object()}}).dump()));
+    ASSERT_EQ(f.handled.size(), 2u);
+    EXPECT_TRUE(f.handled[0].has_body);
+    EXPECT_FALSE(f.handled[1].has_body);
+}
+
+// Resident memory of this process, in bytes.
+std::uint64_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(CommandBridgeBody, OfADeclaredLengthReservesNothingBeforeItsBytesArrive) {
+    Fixture f;
+    const std::uint64_t before = resident_bytes();
+    f.post(key, 8, std::uint64_t{1} << 30);  // the largest allowed, from a page that never sends it
+    EXPECT_EQ(f.page.waiting.size(), 3u);
+    EXPECT_LT(resident_bytes() - std::min(before, resident_bytes()), std::uint64_t{64} << 20);
+    f.post(key, 9, (std::uint64_t{1} << 30) + 1);
+    ASSERT_EQ(f.answers.size(), 1u);
+    EXPECT_EQ(f.answers[0]["error"], "body too large for command debug_log");
 }
 
 TEST(CommandBridgeBody, ThatFailsToArriveFailsTheCallOnce) {

@@ -2,11 +2,15 @@
 // ends normally, on an uncaught exception and on a fatal signal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "qz_kit/logging/logging.hpp"
 #include "test_support.hpp"
@@ -92,6 +96,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "fatal signal SIGSEGV at address (nil)\n"},
         PanicCase{"RaisedSignal", [] { std::raise(SIGBUS); }, "fatal signal SIGBUS\n"},
         PanicCase{"Abort", [] { std::abort(); }, "fatal signal SIGABRT\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A crash must end the process promptly whatever broke, the heap included: the child signals
+// the parent just before it crashes, and gets 2 s to be gone.
+struct CrashCase {
+    const char* name;
+    void (*crash)();
+    const char* report_text;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashEnds : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashEnds, WithinTwoSecondsBySignalAndLeavesItsPanicLine) {
+    TempDir dir;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        init_logging(dir.path(), kAppFilter, "1");
+        if (write(ready[1], "x", 1) != 1) _exit(3);
+        GetParam().crash();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the crashed process still ran after 2 s";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    const auto text = day_file_text(dir.path());
+    const std::string expected = std::string("ERROR morwick_desktop_lib::logging: panic: panicked at <unknown>:\n") +
+                                 GetParam().report_text;
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CrashEnds,
+    ::testing::Values(
+        CrashCase{"HeapCorruption",
+                  [] {
+                      // Too large for the thread cache: the second free finds the chunk already
+                      // free while it holds the arena's lock, and aborts.
+                      void* volatile chunk = std::malloc(2000);
+                      void* volatile guard = std::malloc(2000);
+                      std::free(chunk);
+                      std::free(chunk);
+                      std::free(guard);
+                  },
+                  "fatal signal SIGABRT\n"},
+        CrashCase{"Segfault",
+                  [] {
+                      auto* p = reinterpret_cast<volatile int*>(std::getenv("QZ_UNSET_VARIABLE"));
+                      *p = 1;
+                  },
+                  "fatal signal SIGSEGV at address (nil)\n"},
+        CrashCase{"UncaughtException",
+                  [] { std::thread([] { throw std::runtime_error("boom"); }).join(); },
+                  "uncaught exception of type std::runtime_error: boom\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "fs_commands.hpp"
 
+#include <fcntl.h>
+
 #include <utility>
 
 #include "fs_operations.hpp"
+#include "lib/command_args.hpp"
+#include "listed_names.hpp"
 
 namespace morwick::fs_facility {
 
@@ -15,52 +19,43 @@ int hex_value(char c) {
     return -1;
 }
 
-// A name that is not valid UTF-8 would make the answer unencodable; show it with U+FFFD.
-std::string displayable(const std::string& name) {
-    return Json::parse(Json(name).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
-}
-
 CommandReply fail_arg(const std::string& command, const std::string& arg) {
     return CommandReply::fail("invalid args `" + arg + "` for command `" + command + "`: expected a text");
 }
 
-template <class Fn>
-CommandReply when_allowed(const Checked& checked, Fn&& fn) {
-    if (const auto* refusal = std::get_if<Refusal>(&checked)) return CommandReply::fail(refusal->text);
-    return fn(std::get<std::filesystem::path>(checked));
-}
-
 CommandReply read_dir(const PickedFolders& scope, const CommandCall& call) {
-    const Json* path = call.args.is_object() && call.args.contains("path") ? &call.args["path"] : nullptr;
-    if (!path || !path->is_string()) return fail_arg("read_dir", "path");
-    return when_allowed(scope.check_read(path->get<std::string>()), [](const std::filesystem::path& dir) {
-        auto listed = list_dir(dir);
-        if (auto* f = std::get_if<Failure>(&listed)) return CommandReply::fail(f->text);
-        Json out = Json::array();
-        for (const DirEntry& e : std::get<std::vector<DirEntry>>(listed)) {
-            out.push_back({{"name", displayable(e.name)},
-                           {"isDirectory", e.is_directory},
-                           {"isFile", e.is_file},
-                           {"isSymlink", e.is_symlink}});
-        }
-        return CommandReply::ok(std::move(out));
-    });
+    const auto path = string_arg(call, "path");
+    if (!path) return fail_arg("read_dir", "path");
+    const std::string target = decoded_path(*path);
+    auto dir = scope.open_for_reading(target, O_RDONLY | O_DIRECTORY | O_NONBLOCK, "read directory");
+    if (!dir) return CommandReply::fail(dir.error());
+    auto listed = list_dir(std::move(*dir), *path);
+    if (!listed) return CommandReply::fail(listed.error());
+    Json out = Json::array();
+    for (const DirEntry& e : *listed) {
+        out.push_back({{"name", listed_name(e.name)},
+                       {"isDirectory", e.is_directory},
+                       {"isFile", e.is_file},
+                       {"isSymlink", e.is_symlink}});
+    }
+    return CommandReply::ok(std::move(out));
 }
 
 CommandReply read_file(const PickedFolders& scope, const CommandCall& call) {
-    const Json* path = call.args.is_object() && call.args.contains("path") ? &call.args["path"] : nullptr;
-    if (!path || !path->is_string()) return fail_arg("read_file", "path");
-    return when_allowed(scope.check_read(path->get<std::string>()), [](const std::filesystem::path& file) {
-        auto read = read_whole_file(file);
-        if (auto* f = std::get_if<Failure>(&read)) return CommandReply::fail(f->text);
-        return CommandReply::raw(std::move(std::get<Bytes>(read)));
-    });
+    const auto path = string_arg(call, "path");
+    if (!path) return fail_arg("read_file", "path");
+    // Non-blocking, so opening a pipe does not wait for a writer; it is refused once open.
+    auto file = scope.open_for_reading(decoded_path(*path), O_RDONLY | O_NONBLOCK | O_NOCTTY, "read file");
+    if (!file) return CommandReply::fail(file.error());
+    auto read = read_whole_file(*file, *path);
+    if (!read) return CommandReply::fail(read.error());
+    return CommandReply::raw(std::move(*read));
 }
 
 CommandReply write_file(const PickedFolders& scope, const CommandCall& call) {
     auto header = call.headers.find("path");
-    std::string path;
-    if (header == call.headers.end() || !percent_decode(header->second, path)) return fail_arg("write_file", "path");
+    const auto path = header == call.headers.end() ? std::nullopt : percent_decode(header->second);
+    if (!path) return fail_arg("write_file", "path");
     auto options = call.headers.find("options");
     if (options != call.headers.end() && !options->second.empty()) {
         Json parsed = Json::parse(options->second, nullptr, false);
@@ -68,30 +63,36 @@ CommandReply write_file(const PickedFolders& scope, const CommandCall& call) {
         if (parsed.is_discarded() || !(parsed.is_null() || (parsed.is_object() && parsed.empty())))
             return CommandReply::fail("invalid args `options` for command `write_file`: no options are supported");
     }
-    return when_allowed(scope.check_write(path), [&](const std::filesystem::path& target) {
-        auto written = write_file_atomic(target, call.body);
-        if (auto* f = std::get_if<Failure>(&written)) return CommandReply::fail(f->text);
-        return CommandReply::ok(nullptr);
-    });
+    // A call without a body would empty the file; an empty body sent on purpose is a body.
+    if (!call.has_body) return CommandReply::fail("invalid body for command `write_file`: the bytes to write are missing");
+    auto target = scope.locate_for_writing(decoded_path(*path));
+    if (!target) return CommandReply::fail(target.error());
+    auto written = write_file_atomic(*target, *path, call.body);
+    if (!written) return CommandReply::fail(written.error());
+    return CommandReply::ok(nullptr);
 }
 
 }  // namespace
 
-bool percent_decode(const std::string& in, std::string& out) {
-    out.clear();
+std::optional<std::string> percent_decode(const std::string& in) {
+    std::string out;
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i] != '%') {
             out += in[i];
             continue;
         }
-        if (i + 2 >= in.size()) return false;
+        if (i + 2 >= in.size()) return std::nullopt;
         int hi = hex_value(in[i + 1]);
         int lo = hex_value(in[i + 2]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
     }
-    return true;
+    return out;
+}
+
+bool is_fs_command(const std::string& command) {
+    return command == "read_dir" || command == "read_file" || command == "write_file";
 }
 
 CommandHandler make_fs_handler(std::shared_ptr<const PickedFolders> scope) {

@@ -9,10 +9,14 @@
 
 namespace morwick::fs_facility {
 
-// Answers the three commands, named bare ("read_dir"); returns false for any other.
+// Answers the three commands, named bare ("read_dir"); returns false for any other. Answers
+// on the calling thread, before it returns.
 CommandHandler make_fs_handler(std::shared_ptr<const PickedFolders> scope);
 
-// Decodes a URI-component-encoded header value; false when the encoding is broken.
-bool percent_decode(const std::string& in, std::string& out);
+// True for the three command names the handler answers.
+bool is_fs_command(const std::string& command);
+
+// Decodes a URI-component-encoded header value; nothing when the encoding is broken.
+std::optional<std::string> percent_decode(const std::string& in);
 
 }  // namespace morwick::fs_facility

@@ -1,40 +1,19 @@
 #include "fs_operations.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 namespace morwick::fs_facility {
 
-namespace stdfs = std::filesystem;
-
 namespace {
 
 std::string reason(int err) { return std::generic_category().message(err); }
-
-// Closes on every path out of the write.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    int get() const { return fd_; }
-    // Closing can report a late write error (for example on a network or full disk).
-    int release_and_close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-private:
-    int fd_;
-};
 
 std::string random_suffix() {
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -60,91 +39,113 @@ bool write_all(int fd, const Bytes& bytes, int& err) {
     return true;
 }
 
+class DirStream {
+public:
+    explicit DirStream(DIR* d) : d_(d) {}
+    DirStream(const DirStream&) = delete;
+    DirStream& operator=(const DirStream&) = delete;
+    ~DirStream() { if (d_) ::closedir(d_); }
+    DIR* get() const { return d_; }
+private:
+    DIR* d_;
+};
+
 }  // namespace
 
-std::variant<std::vector<DirEntry>, Failure> list_dir(const stdfs::path& dir) {
-    std::error_code ec;
-    stdfs::directory_iterator it(dir, ec);
-    if (ec) return Failure{"failed to read directory " + dir.string() + ": " + ec.message()};
+Result<std::vector<DirEntry>> list_dir(UniqueFd dir, const std::string& shown) {
+    auto fail = [&](int err) { return error("failed to read directory " + shown + ": " + reason(err)); };
+    DirStream stream(::fdopendir(dir.get()));
+    if (!stream.get()) return fail(errno);
+    dir.release();  // the stream owns it now
     std::vector<DirEntry> entries;
-    for (; it != stdfs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        std::error_code sec;
-        stdfs::file_status st = it->symlink_status(sec);
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(stream.get());
+        if (!d) {
+            if (errno != 0) return fail(errno);
+            break;
+        }
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        mode_t type = 0;
+        if (d->d_type != DT_UNKNOWN) {
+            type = DTTOIF(d->d_type);
+        } else if (::fstatat(::dirfd(stream.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            type = st.st_mode & S_IFMT;
+        }
         DirEntry e;
-        e.name = it->path().filename().string();
-        e.is_symlink = stdfs::is_symlink(st);
-        e.is_directory = stdfs::is_directory(st);
-        e.is_file = stdfs::is_regular_file(st);
+        e.name = name;
+        e.is_symlink = S_ISLNK(type);
+        e.is_directory = S_ISDIR(type);
+        e.is_file = S_ISREG(type);
         entries.push_back(std::move(e));
     }
-    if (ec) return Failure{"failed to read directory " + dir.string() + ": " + ec.message()};
     return entries;
 }
 
-std::variant<Bytes, Failure> read_whole_file(const stdfs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failure{"failed to read file " + file.string() + ": " + reason(errno)};
-    Fd guard(fd);
+Result<Bytes> read_whole_file(const UniqueFd& file, const std::string& shown) {
+    auto fail = [&](const std::string& why) { return error("failed to read file " + shown + ": " + why); };
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        return Failure{"failed to read file " + file.string() + ": " + reason(EISDIR)};
+    if (::fstat(file.get(), &st) != 0) return fail(reason(errno));
+    if (S_ISDIR(st.st_mode)) return fail(reason(EISDIR));
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    const auto too_large = [&] { return fail("the file is larger than 1 GiB, the most one read takes"); };
+    if (static_cast<std::uint64_t>(st.st_size) > max_file_bytes) return too_large();
     Bytes bytes;
-    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(file.get(), buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Failure{"failed to read file " + file.string() + ": " + reason(errno)};
+            return fail(reason(errno));
         }
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(n) > max_file_bytes) return too_large();
         bytes.insert(bytes.end(), buf, buf + n);
     }
     return bytes;
 }
 
-std::variant<std::monostate, Failure> write_file_atomic(const stdfs::path& file, const Bytes& bytes) {
-    const std::string shown = file.string();
-    auto fail = [&](int err) { return Failure{"failed to write file " + shown + ": " + reason(err)}; };
+Result<void> write_file_atomic(const Beneath& target, const std::string& shown, const Bytes& bytes) {
+    auto fail = [&](int err) { return error("failed to write file " + shown + ": " + reason(err)); };
+    const int dir = target.dir.get();
+    const std::string& name = target.name;
 
-    const stdfs::path dir = file.parent_path();
-    stdfs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    std::string temp;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
         // Named after the target so a leftover is recognisable, but short enough for any name.
-        temp = dir / ("." + file.filename().string().substr(0, 100) + "." + random_suffix() + ".part");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(errno);
+        temp = "." + name.substr(0, 100) + "." + random_suffix() + ".part";
+        fd = UniqueFd(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.valid() && errno != EEXIST) return fail(errno);
     }
-    if (fd < 0) return fail(EEXIST);
-    Fd guard(fd);
+    if (!fd.valid()) return fail(EEXIST);
     auto abandon = [&](int err) {
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, temp.c_str(), 0);
         return fail(err);
     };
 
     int err = 0;
-    if (!write_all(fd, bytes, err)) return abandon(err);
+    if (!write_all(fd.get(), bytes, err)) return abandon(err);
     struct stat old {};
-    const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
+    const bool replacing = ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return abandon(errno);
     // A file that replaces another is on disk before the rename, so a crash keeps one of the two
     // whole. A new file has nothing to lose and is left to the system's write-back, as a copy is.
-    if (replacing && ::fsync(fd) != 0) return abandon(errno);
-    if (guard.release_and_close() != 0) return abandon(errno);
-    if (::rename(temp.c_str(), file.c_str()) != 0) return abandon(errno);
+    if (replacing && ::fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
+    if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) return abandon(errno);
 
     // Make the replacing rename itself durable; the data is already safe, so a failure here is not
     // reported.
     if (replacing) {
-        int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+        UniqueFd dfd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dfd.valid()) ::fsync(dfd.get());
     }
-    return std::monostate{};
+    return {};
 }
 
 }  // namespace morwick::fs_facility

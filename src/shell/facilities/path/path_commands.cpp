@@ -1,6 +1,8 @@
 #include "path_commands.hpp"
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "lib/command_args.hpp"
 #include "lib/result.hpp"
@@ -23,7 +25,11 @@ Result<std::vector<std::string>> path_parts(const CommandCall& call) {
     std::vector<std::string> parts;
     for (const Json& p : *paths) {
         if (!p.is_string()) return invalid;
-        parts.push_back(p.get<std::string>());
+        std::string part = p.get<std::string>();
+        // The system would cut the path short at the NUL, somewhere else than it reads.
+        if (const auto nul = part.find('\0'); nul != std::string::npos)
+            return error("invalid path " + part.substr(0, nul) + "\\0: " + std::generic_category().message(EINVAL));
+        parts.push_back(std::move(part));
     }
     return parts;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <type_traits>
 
 #include "process_commands.hpp"
 #include "restart_after_exit.hpp"
@@ -14,7 +15,7 @@ Facility make_process_facility() {
     auto handler = std::make_shared<CommandHandler>();
     Facility facility;
     facility.name = "process";
-    facility.setup = [handler](ShellHost& host) -> SetupResult {
+    facility.setup = [handler](ShellHost& host) -> std::invoke_result_t<decltype(Facility::setup), ShellHost&> {
         // Taken now: once an update has replaced the file, the running image's own link names
         // a deleted file, while this path names the new one.
         const std::string program = QCoreApplication::applicationFilePath().toStdString();
@@ -24,7 +25,7 @@ Facility make_process_facility() {
             [&host](int code) { host.exit(code); },
             [program, arguments] { return process_facility::restart_after_exit(program, arguments); },
         });
-        return std::nullopt;
+        return {};
     };
     facility.handler = [handler](const CommandCall& call, const Respond& respond) {
         return *handler && (*handler)(call, respond);

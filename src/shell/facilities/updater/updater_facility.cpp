@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "lib/command_args.hpp"
 #include "manifest.hpp"
@@ -132,7 +133,8 @@ private:
     }
 
     struct Running {
-        PackageDownload package;
+        // Reset before the answer, so a failed download's file is gone when the page hears of it.
+        std::optional<PackageDownload> package;
         std::uint64_t channel;
         std::string version;
         bool started = false;
@@ -159,7 +161,7 @@ private:
         const qlonglong length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         std::optional<std::uint64_t> content_length;
         if (known && length >= 0) content_length = static_cast<std::uint64_t>(length);
-        if (auto ok = run.package.started(content_length); !ok) {
+        if (auto ok = run.package->started(content_length); !ok) {
             run.failure = ok.error();
             return;
         }
@@ -178,7 +180,7 @@ private:
         if (!package) return respond(CommandReply::fail(package.error()));
 
         downloading_ = true;
-        auto run = std::make_shared<Running>(Running{std::move(*package), channel, manifest.version});
+        auto run = std::make_shared<Running>(Running{std::move(*package), channel, manifest.version, false, 0, {}, {}});
         auto stalled = std::make_shared<bool>(false);
         QNetworkReply* reply = get(manifest.url, stalled);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply, run] {
@@ -187,7 +189,7 @@ private:
             while (!run->failure && reply->bytesAvailable() > 0) {
                 const QByteArray chunk = reply->read(1 << 20);
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
-                if (auto ok = run->package.received({bytes, static_cast<std::size_t>(chunk.size())}); !ok) {
+                if (auto ok = run->package->received({bytes, static_cast<std::size_t>(chunk.size())}); !ok) {
                     run->failure = ok.error();
                     break;
                 }
@@ -201,10 +203,15 @@ private:
             downloading_ = false;
             if (!run->failure && reply->error() != QNetworkReply::NoError) run->failure = transfer_error(reply, *stalled);
             if (!run->failure && !run->started) start(*run, reply);
-            if (run->failure) return respond(CommandReply::fail(*run->failure));
+            if (run->failure) {
+                run->package.reset();
+                return respond(CommandReply::fail(*run->failure));
+            }
             send_progress(*run);
             host_.send_to_channel(run->channel, {{"event", "Finished"}});
-            if (auto installed = run->package.finish(); !installed) return respond(CommandReply::fail(installed.error()));
+            auto installed = run->package->finish();
+            run->package.reset();
+            if (!installed) return respond(CommandReply::fail(installed.error()));
             // Later checks compare against what is now on disk, not against the running version.
             installed_version_ = run->version;
             respond(CommandReply::ok(nullptr));
@@ -227,12 +234,12 @@ Facility make_updater_facility() {
     auto updater = std::make_shared<std::unique_ptr<Updater>>();
     Facility facility;
     facility.name = "updater";
-    facility.setup = [updater](ShellHost& host) -> SetupResult {
+    facility.setup = [updater](ShellHost& host) -> std::invoke_result_t<decltype(Facility::setup), ShellHost&> {
         const auto& plugins = host.context().config.plugins;
         const auto section = plugins.find("updater");
         *updater = std::make_unique<Updater>(
             host, read_updater_settings(section == plugins.end() ? Json(nullptr) : section->second));
-        return std::nullopt;
+        return {};
     };
     facility.handler = [updater](const CommandCall& call, const Respond& respond) {
         return *updater && (*updater)->handle(call, respond);

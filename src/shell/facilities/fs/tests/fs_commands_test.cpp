@@ -1,18 +1,28 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "beneath.hpp"
 #include "fs_commands.hpp"
 #include "fs_operations.hpp"
+#include "listed_names.hpp"
+#include "serial_worker.hpp"
 
 namespace stdfs = std::filesystem;
 using namespace morwick;
@@ -37,12 +47,13 @@ protected:
     }
     void TearDown() override { stdfs::remove_all(base); }
 
-    CommandReply call(const std::string& name, Json args = Json::object(), Bytes body = {},
+    CommandReply call(const std::string& name, Json args = Json::object(), std::optional<Bytes> body = std::nullopt,
                       std::map<std::string, std::string> headers = {}) {
         CommandCall c;
         c.name = name;
         c.args = std::move(args);
-        c.body = std::move(body);
+        c.has_body = body.has_value();
+        c.body = std::move(body).value_or(Bytes{});
         c.headers = std::move(headers);
         c.window_label = "main";
         std::optional<CommandReply> reply;
@@ -51,6 +62,9 @@ protected:
         return reply.value_or(CommandReply::fail("no reply"));
     }
     CommandReply write(const std::string& path, Bytes body, std::string options = "{}") {
+        return write_maybe(path, std::move(body), std::move(options));
+    }
+    CommandReply write_maybe(const std::string& path, std::optional<Bytes> body, std::string options = "{}") {
         return call("write_file", Json::object(), std::move(body),
                     {{"path", encode(path)}, {"options", std::move(options)}});
     }
@@ -222,7 +236,7 @@ TEST_F(FsCommands, WritesDoNotFollowLinksLeadingOutside) {
 TEST_F(FsCommands, MalformedCallsFailWithoutTouchingDisk) {
     EXPECT_THAT(call("read_dir", {{"path", 5}}).error, HasSubstr("`path`"));
     EXPECT_THAT(call("read_file").error, HasSubstr("`path`"));
-    EXPECT_THAT(call("write_file", Json::object(), {1}, {{"path", "%zz"}}).error, HasSubstr("`path`"));
+    EXPECT_THAT(call("write_file", Json::object(), Bytes{1}, {{"path", "%zz"}}).error, HasSubstr("`path`"));
     const std::string target = (picked / "a.png").string();
     EXPECT_THAT(write(target, {1}, R"({"append":true})").error, HasSubstr("`options`"));
     EXPECT_FALSE(stdfs::exists(target));
@@ -230,6 +244,272 @@ TEST_F(FsCommands, MalformedCallsFailWithoutTouchingDisk) {
     other.name = "remove";
     other.args = {{"path", target}};
     EXPECT_FALSE(handler(other, [](CommandReply) {}));
+}
+
+// A read that must not happen leaves these bytes unread.
+const Bytes secret{'s', 'e', 'c', 'r', 'e', 't'};
+
+struct LinkOut {
+    const char* label;
+    // Makes the way out below `picked`; answers the path the page reads through it.
+    std::string (*make)(const stdfs::path& picked, const stdfs::path& outside);
+    // The folder swapped for a link is answered from the folder that was chosen, which is gone.
+    bool refused_as_a_way_out = true;
+};
+
+void PrintTo(const LinkOut& c, std::ostream* os) { *os << c.label; }
+
+class FsReadsStayInside : public FsCommands, public ::testing::WithParamInterface<LinkOut> {};
+
+TEST_P(FsReadsStayInside, LinksLeadingOutAreRefusedWithTheSystemsReason) {
+    put(outside / "secret.png", "secret");
+    const std::string path = GetParam().make(picked, outside);
+    // The link is made after the folder was chosen; then the folder is chosen again, after it.
+    for (const char* when : {"after the pick", "before the pick"}) {
+        for (const char* command : {"read_file", "read_dir"}) {
+            CommandReply r = call(command, {{"path", path}});
+            ASSERT_TRUE(r.is_error()) << command << ", link made " << when;
+            EXPECT_NE(r.bytes, secret);
+            if (!GetParam().refused_as_a_way_out) continue;
+            EXPECT_THAT(r.error, HasSubstr("forbidden path: " + path + " leads outside the chosen folder"));
+            EXPECT_THAT(r.error, HasSubstr("Invalid cross-device link"));
+        }
+        // Choosing a link to a folder chooses the folder it leads to: nothing left to refuse.
+        if (!GetParam().refused_as_a_way_out) break;
+        scope->add(picked.string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, FsReadsStayInside,
+    ::testing::Values(
+        LinkOut{"absolute_file_link",
+                [](auto& p, auto& o) {
+                    stdfs::create_symlink(o / "secret.png", p / "link.png");
+                    return (p / "link.png").string();
+                }},
+        LinkOut{"relative_file_link",
+                [](auto& p, auto&) {
+                    stdfs::create_symlink("../../picked2/secret.png", p / "sub" / "link.png");
+                    return (p / "sub" / "link.png").string();
+                }},
+        LinkOut{"folder_link",
+                [](auto& p, auto& o) {
+                    stdfs::create_directory_symlink(o, p / "dirlink");
+                    return (p / "dirlink").string();
+                }},
+        LinkOut{"through_a_folder_link",
+                [](auto& p, auto& o) {
+                    stdfs::create_directory_symlink(o, p / "dirlink");
+                    return (p / "dirlink" / "secret.png").string();
+                }},
+        LinkOut{"device_link",
+                [](auto& p, auto&) {
+                    stdfs::create_symlink("/dev/zero", p / "zero.png");
+                    return (p / "zero.png").string();
+                }},
+        LinkOut{"magic_link",
+                [](auto& p, auto&) {
+                    stdfs::create_symlink("/proc/self/root/etc/passwd", p / "proc.png");
+                    return (p / "proc.png").string();
+                }},
+        LinkOut{"picked_folder_swapped_for_a_link",
+                [](auto& p, auto& o) {
+                    stdfs::rename(p, p.string() + ".old");
+                    stdfs::create_directory_symlink(o, p);
+                    return (p / "secret.png").string();
+                },
+                false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FsCommands, LinksThatStayInsideAreFollowed) {
+    put(picked / "sub" / "real.png", "real");
+    stdfs::create_symlink(picked / "sub" / "real.png", picked / "absolute.png");
+    stdfs::create_symlink("sub/real.png", picked / "relative.png");
+    stdfs::create_symlink("../sub/./real.png", picked / "sub" / "around.png");
+    stdfs::create_directory_symlink("sub", picked / "subling");
+    for (const stdfs::path& p : {picked / "absolute.png", picked / "relative.png", picked / "sub" / "around.png",
+                                 picked / "subling" / "real.png"}) {
+        CommandReply r = call("read_file", {{"path", p.string()}});
+        ASSERT_FALSE(r.is_error()) << p << ": " << r.error;
+        EXPECT_EQ(r.bytes, (Bytes{'r', 'e', 'a', 'l'})) << p;
+    }
+    CommandReply listed = call("read_dir", {{"path", (picked / "subling").string()}});
+    ASSERT_FALSE(listed.is_error()) << listed.error;
+    EXPECT_EQ(listed.value.size(), 2u);  // real.png, around.png
+}
+
+// The walk the resolution falls back to where the kernel lacks openat2 gives the same answers.
+TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
+    put(outside / "secret.png", "secret");
+    put(picked / "sub" / "real.png", "real");
+    stdfs::create_symlink(outside / "secret.png", picked / "out.png");
+    stdfs::create_symlink("../../picked2/secret.png", picked / "sub" / "up.png");
+    stdfs::create_symlink("/proc/self/root/etc/passwd", picked / "proc.png");
+    stdfs::create_symlink(picked / "sub" / "real.png", picked / "absolute.png");
+    stdfs::create_symlink("loop2.png", picked / "loop1.png");
+    stdfs::create_symlink("loop1.png", picked / "loop2.png");
+    UniqueFd root(::open(picked.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct Case {
+        const char* relative;
+        int err;
+    };
+    for (const Case& c : {Case{"out.png", EXDEV}, Case{"sub/up.png", EXDEV}, Case{"proc.png", EXDEV},
+                          Case{"sub/../../picked2/secret.png", EXDEV}, Case{"absolute.png", 0},
+                          Case{"sub/real.png", 0}, Case{"loop1.png", ELOOP}, Case{"missing.png", ENOENT}}) {
+        for (bool kernel_first : {true, false}) {
+            int err = -1;
+            UniqueFd fd = open_beneath(root.get(), picked, c.relative, O_RDONLY, err, kernel_first);
+            EXPECT_EQ(err, c.err) << c.relative << (kernel_first ? " (openat2)" : " (walk)");
+            EXPECT_EQ(fd.valid(), c.err == 0) << c.relative;
+        }
+    }
+}
+
+TEST_F(FsCommands, SpecialFilesAreRefusedAtOnce) {
+    const stdfs::path fifo = picked / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should the read wait for a writer, this one ends the wait, late enough to be seen.
+    std::thread unblock([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    CommandReply r = call("read_file", {{"path", fifo.string()}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    unblock.join();
+    ASSERT_TRUE(r.is_error());
+    EXPECT_THAT(r.error, HasSubstr("not a regular file"));
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_THAT(call("read_file", {{"path", (picked / "sub").string()}}).error, HasSubstr("Is a directory"));
+}
+
+TEST_F(FsCommands, AFileLargerThanOneGibibyteIsRefused) {
+    const stdfs::path big = picked / "big.png";
+    put(big, "");
+    stdfs::resize_file(big, (std::uintmax_t{1} << 30) + 1);  // sparse: no disk used
+    CommandReply r = call("read_file", {{"path", big.string()}});
+    ASSERT_TRUE(r.is_error());
+    EXPECT_THAT(r.error, HasSubstr("larger than 1 GiB"));
+}
+
+TEST_F(FsCommands, PathsWithANulByteAreRefusedInEveryCommand) {
+    put(picked / "inside.txt", "inside");
+    put(picked / "victim.png", "victim");
+    const std::string nul(1, '\0');
+    for (CommandReply r : {call("read_file", {{"path", (picked / "inside.txt").string() + nul + ".png"}}),
+                           call("read_dir", {{"path", picked.string() + nul + "/sub"}}),
+                           call("write_file", Json::object(), Bytes{6},
+                                {{"path", encode((picked / "victim.png").string()) + "%00.webp"}, {"options", "{}"}})}) {
+        ASSERT_TRUE(r.is_error());
+        EXPECT_NE(r.bytes, (Bytes{'i', 'n', 's', 'i', 'd', 'e'}));
+        EXPECT_THAT(r.error, HasSubstr("Invalid argument"));
+    }
+    EXPECT_EQ(contents(picked / "victim.png"), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
+}
+
+TEST_F(FsCommands, AWriteWithoutABodyIsRefusedAndAnEmptyBodyIsWritten) {
+    put(picked / "out.webp", "earlier output");
+    CommandReply r = write_maybe((picked / "out.webp").string(), std::nullopt);
+    ASSERT_TRUE(r.is_error());
+    EXPECT_THAT(r.error, HasSubstr("missing"));
+    EXPECT_EQ(stdfs::file_size(picked / "out.webp"), 14u);
+    ASSERT_FALSE(write((picked / "out.webp").string(), Bytes{}).is_error());
+    EXPECT_EQ(stdfs::file_size(picked / "out.webp"), 0u);
+}
+
+TEST_F(FsCommands, NamesThatAreNotUtf8AreListedInAFormThatReadsBack) {
+    const std::string raw_names[] = {"caf\xE9.png", "good.png", "real \xEF\xBF\xBD" "E9.png", "\xFF\xFE.png"};
+    for (const std::string& name : raw_names) put(picked / "sub" / name, "bytes of " + name);
+    CommandReply listed = call("read_dir", {{"path", (picked / "sub").string()}});
+    ASSERT_FALSE(listed.is_error()) << listed.error;
+    ASSERT_EQ(listed.value.size(), 4u);
+    std::set<std::string> read_back;
+    for (const Json& entry : listed.value) {
+        const std::string name = entry["name"];
+        const std::string path = (picked / "sub").string() + "/" + name;
+        CommandReply r = call("read_file", {{"path", path}});
+        ASSERT_FALSE(r.is_error()) << r.error;
+        read_back.insert(std::string(r.bytes.begin(), r.bytes.end()));
+        // the same name written back lands on the same file
+        ASSERT_FALSE(write(path, Bytes{'x'}).is_error());
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : raw_names) {
+        expected.insert("bytes of " + name);
+        EXPECT_EQ(contents(picked / "sub" / name), Bytes{'x'});
+    }
+    EXPECT_EQ(read_back, expected);
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(picked / "sub"), stdfs::directory_iterator()), 4);
+}
+
+TEST(ListedNames, RoundTripEveryName) {
+    for (const std::string& raw : {std::string("plain.png"), std::string("résumé 汉字.jpg"), std::string("caf\xE9.png"),
+                                  std::string("\xEF\xBF\xBD"), std::string("\xC3"), std::string("\xED\xA0\x80.png"),
+                                  std::string("\xC0\xAF"), std::string("a\xF4\x90\x80\x80")}) {
+        const std::string listed = listed_name(raw);
+        EXPECT_FALSE(Json(listed).dump(-1, ' ', false, Json::error_handler_t::strict).empty());
+        EXPECT_EQ(decoded_path(listed), raw);
+    }
+    EXPECT_EQ(listed_name("caf\xE9.png"), "caf\xEF\xBF\xBD" "E9.png");
+    EXPECT_EQ(listed_name("résumé.png"), "résumé.png");
+}
+
+// The window's thread only hands calls over: a read that takes long holds up no other work
+// there, and the answers come back to it in the order of the calls.
+TEST(FsOffTheMainThread, CallsReturnAtOnceAndAnswerInOrderOnTheMainThread) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::deque<std::function<void()>> main_queue;
+    const auto main_thread = std::this_thread::get_id();
+    std::vector<std::thread::id> ran_on;
+    CommandHandler inner = [&](const CommandCall& call, const Respond& respond) {
+        {
+            std::unique_lock lock(mutex);
+            ran_on.push_back(std::this_thread::get_id());
+            if (call.args.value("slow", false)) changed.wait(lock, [&] { return released; });
+        }
+        respond(CommandReply::ok(call.args["n"]));
+        return true;
+    };
+    CommandHandler handler = off_the_main_thread(inner, is_fs_command, std::make_shared<SerialWorker>(),
+                                                 [&](std::function<void()> work) {
+                                                     std::lock_guard lock(mutex);
+                                                     main_queue.push_back(std::move(work));
+                                                     changed.notify_all();
+                                                 });
+    std::vector<Json> answers;
+    for (int n = 0; n < 4; ++n) {
+        CommandCall c;
+        c.name = n % 2 ? "read_file" : "write_file";
+        c.args = {{"n", n}, {"slow", n == 0}};
+        EXPECT_TRUE(handler(c, [&](CommandReply r) {
+            EXPECT_EQ(std::this_thread::get_id(), main_thread);
+            answers.push_back(r.value);
+        }));
+    }
+    CommandCall other;
+    other.name = "remove";
+    EXPECT_FALSE(handler(other, [](CommandReply) {}));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    while (answers.size() < 4) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !main_queue.empty(); }));
+            work = std::move(main_queue.front());
+            main_queue.pop_front();
+        }
+        work();
+    }
+    EXPECT_EQ(answers, (std::vector<Json>{0, 1, 2, 3}));
+    for (const auto& id : ran_on) EXPECT_NE(id, main_thread);
 }
 
 }  // namespace

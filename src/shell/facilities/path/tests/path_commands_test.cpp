@@ -53,4 +53,12 @@ TEST(JoinCommand, RefusesMalformedArgumentsAndLeavesOtherCommands) {
     EXPECT_FALSE(call("normalize", Json::object()).has_value());
 }
 
+TEST(JoinCommand, RefusesAPartWithANulByte) {
+    for (Json parts : {Json{"/photos", std::string("a.png\0.webp", 11)}, Json{std::string("/photos\0/x", 10), "a.png"}}) {
+        auto reply = call("join", {{"paths", parts}});
+        ASSERT_TRUE(reply && reply->is_error()) << parts;
+        EXPECT_THAT(reply->error, ::testing::HasSubstr("Invalid argument"));
+    }
+}
+
 }  // namespace

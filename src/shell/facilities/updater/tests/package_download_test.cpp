@@ -8,6 +8,7 @@
 #include "package_download.hpp"
 #include "test_signer.hpp"
 
+using namespace morwick;
 using namespace morwick::updater;
 using morwick::updater::testing::TestSigner;
 namespace fs = std::filesystem;
@@ -114,7 +115,7 @@ TEST_P(Refused, LeavesTheExecutableWholeAndNoFileBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused,
                          ::testing::Values(Refusal{"altered", "signature does not match"},
-                                           Refusal{"other key", "signed with another key"},
+                                           Refusal{"other key", "signature does not match"},
                                            Refusal{"malformed signature", "signature is malformed"},
                                            Refusal{"truncated", "incomplete (10 of"},
                                            Refusal{"longer than announced", "more than the announced length"},

@@ -3,6 +3,7 @@
 #include "signature.hpp"
 #include "test_signer.hpp"
 
+using namespace morwick;
 using namespace morwick::updater;
 using morwick::updater::testing::TestSigner;
 

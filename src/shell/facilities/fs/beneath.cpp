@@ -1,0 +1,120 @@
+#include "beneath.hpp"
+
+#include "picked_folders.hpp"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <vector>
+
+namespace morwick::fs_facility {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// The limit the kernel itself puts on links followed in one resolution.
+constexpr int max_link_hops = 40;
+
+void push_front_parts(std::deque<std::string>& pending, const stdfs::path& p) {
+    std::vector<std::string> parts;
+    for (const auto& part : p.relative_path()) {
+        const std::string s = part.string();
+        if (!s.empty() && s != ".") parts.push_back(s);
+    }
+    pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
+bool read_link(int dir, const std::string& name, std::string& target) {
+    target.resize(256);
+    for (;;) {
+        const ssize_t n = ::readlinkat(dir, name.c_str(), target.data(), target.size());
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+}  // namespace
+
+Walked walk_beneath(int root_fd, const stdfs::path& root_path, const stdfs::path& relative, bool last_may_be_missing) {
+    std::vector<UniqueFd> stack;
+    stack.emplace_back(::fcntl(root_fd, F_DUPFD_CLOEXEC, 0));
+    if (!stack.back().valid()) return {errno, {}};
+    std::deque<std::string> pending;
+    push_front_parts(pending, relative);
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == "..") {
+            if (stack.size() == 1) return {EXDEV, {}};
+            stack.pop_back();
+            continue;
+        }
+        const int cur = stack.back().get();
+        const bool last = pending.empty();
+        struct stat st {};
+        if (::fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            if (err == ENOENT && last && last_may_be_missing)
+                return {0, {UniqueFd(::fcntl(cur, F_DUPFD_CLOEXEC, 0)), part}};
+            return {err, {}};
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++hops > max_link_hops) return {ELOOP, {}};
+            std::string target;
+            if (!read_link(cur, part, target)) return {errno, {}};
+            stdfs::path to(target);
+            if (to.is_absolute()) {
+                to = to.lexically_normal();
+                if (!is_within(root_path, to)) return {EXDEV, {}};
+                stack.resize(1);
+                to = to.lexically_relative(root_path);
+            }
+            push_front_parts(pending, to);
+            continue;
+        }
+        if (last) return {0, {UniqueFd(::fcntl(cur, F_DUPFD_CLOEXEC, 0)), part}};
+        if (!S_ISDIR(st.st_mode)) return {ENOTDIR, {}};
+        UniqueFd next(::openat(cur, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) return {errno, {}};
+        stack.push_back(std::move(next));
+    }
+    return {0, {std::move(stack.back()), "."}};
+}
+
+UniqueFd open_beneath(int root_fd, const stdfs::path& root_path, const stdfs::path& relative, int flags, int& err,
+                      bool kernel_first) {
+    err = 0;
+    if (kernel_first) {
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const std::string rel = relative.empty() ? std::string(".") : relative.string();
+        const long fd = ::syscall(SYS_openat2, root_fd, rel.c_str(), &how, sizeof how);
+        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        err = errno;
+        // EXDEV: a way out, or an absolute link that may still point inside; EAGAIN: a rename
+        // raced the lookup. The walk decides those; every other answer is the kernel's last word.
+        if (err != ENOSYS && err != EXDEV && err != EAGAIN && err != EPERM) return UniqueFd();
+    }
+    Walked walked = walk_beneath(root_fd, root_path, relative, false);
+    if (walked.err != 0) {
+        err = walked.err;
+        return UniqueFd();
+    }
+    UniqueFd fd(::openat(walked.entry.dir.get(), walked.entry.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    err = fd.valid() ? 0 : errno;
+    return fd;
+}
+
+}  // namespace morwick::fs_facility
