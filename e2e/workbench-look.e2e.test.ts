@@ -223,6 +223,31 @@ describe('frame by window width', () => {
   });
 });
 
+describe('kit controls under the application rules', () => {
+  test.each<Theme>(['dark', 'light'])('a hovered ghost button of the kit keeps its own look (%s)', async (theme) => {
+    const page = await openAt(1400, theme);
+    await addImages(page);
+    await page.click('[data-pane="rail"] .pane-head button.danger');
+    const cancel = page.locator('dialog[open] .qzk-btn-ghost');
+    await cancel.hover();
+    const look = await cancel.evaluate((el) => {
+      const s = getComputedStyle(el);
+      const probe = document.body.appendChild(document.createElement('div'));
+      probe.style.background = 'var(--surface-2)';
+      probe.style.color = 'var(--text)';
+      const want = { background: getComputedStyle(probe).backgroundColor, color: getComputedStyle(probe).color };
+      probe.remove();
+      return { border: s.borderTopColor, background: s.backgroundColor, color: s.color, padding: s.padding, want };
+    });
+    // The application's generic hover border and padding do not reach kit buttons.
+    expect(look.border).toBe('rgba(0, 0, 0, 0)');
+    expect(look.background).toBe(look.want.background);
+    expect(look.color).toBe(look.want.color);
+    expect(look.padding).not.toBe('7px 12px');
+    await page.context().close();
+  });
+});
+
 interface Reading {
   text: string;
   ratio: number;
