@@ -210,6 +210,17 @@ describe('frame by window width', () => {
     await page.context().close();
   });
 
+  test('stages take no touch scrolling, so a drag on them always edits', async () => {
+    const page = await openAt(1400, 'light');
+    await addImages(page);
+    const touch = (selector: string) => page.$eval(selector, (el) => getComputedStyle(el).touchAction);
+    expect(await touch('.compare')).toBe('none');
+    await page.click('.mode-switch button:nth-child(2)');
+    await page.waitForSelector('.region-stage');
+    expect(await touch('.region-stage')).toBe('none');
+    await page.context().close();
+  });
+
   test('the maximized class pads the whole application by 8 px', async () => {
     const page = await openAt(1400, 'dark');
     const inset = () => page.evaluate(() => document.querySelector('.topbar')!.getBoundingClientRect().left);
@@ -285,6 +296,7 @@ function readContrast(page: Page): Promise<Reading[]> {
     const accentFills = ['--brand', '--brand-strong', '--danger', '--danger-strong', '--brand-soft', '--danger-soft'].map((n) =>
       parse(root.getPropertyValue(n)).join(),
     );
+    const plainInks = ['--text', '--text-2'].map((n) => parse(root.getPropertyValue(n)).join());
     const colours = (image: string) => (image.match(/rgba?\([^)]*\)|#[0-9a-f]{3,8}\b/gi) ?? []).map(parse);
 
     const visible = (el: Element) => {
@@ -344,7 +356,9 @@ function readContrast(page: Page): Promise<Reading[]> {
       const ink = parse(getComputedStyle(el).color);
       ink[3] *= alpha;
       const worst = Math.min(...bases.map((b) => ratio(over(ink, b), b)));
-      const accent = accentFills.includes(fill);
+      // Body and secondary text keep to 4.5 on any fill; only texts set in white or an accent on
+      // an accent or danger fill (buttons, badges, chips) may go down to 3.
+      const accent = accentFills.includes(fill) && !plainInks.includes(parse(getComputedStyle(el).color).join());
       const name = el.tagName.toLowerCase() + (el.className && typeof el.className === 'string' ? `.${el.className.split(' ').join('.')}` : '');
       const text = el instanceof HTMLInputElement || el instanceof HTMLSelectElement ? `[${el.value}]` : el.textContent!.trim().slice(0, 40);
       readings.push({ text, ratio: Math.round(worst * 100) / 100, needed: accent ? 3 : 4.5, where: name });
