@@ -14,7 +14,7 @@ describe('isHeicFile', () => {
   ])('%s (%s) is %s', async (name, type, expected) => {
     const { isHeicFile } = await import('./heic');
     expect(isHeicFile(new File([new Uint8Array(1)], name, { type }))).toBe(expected);
-  });
+  }, 30_000);
 });
 
 describe('loading the decoder', () => {

@@ -49,6 +49,9 @@ export { TOAST_DURATION_MS, useToasts, type Toast, type ToastKind, type ToastsAp
 export { ToastStack, type ToastStackProps } from './feedback/ToastStack';
 export { ConfirmDialog, type ConfirmDialogProps, type ConfirmLabels } from './feedback/ConfirmDialog';
 
+export { WindowHeader, DRAG_REGION_ATTRIBUTE, type WindowHeaderProps } from './window/WindowHeader';
+export { WINDOW_HEADER_TEXT, windowHeaderLabels, type WindowHeaderLabels } from './window/windowHeaderText';
+export { isMacLike } from './window/isMacLike';
 export {
   createUpdateController,
   clampPercent,

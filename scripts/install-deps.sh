@@ -7,12 +7,14 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   # native build
   cmake ninja-build g++ pkg-config
-  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libxcb1-dev
   libbrotli-dev libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   # running the window headless and under X
-  xvfb xauth xdotool x11-utils libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
+  xvfb xauth xdotool x11-utils openbox libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
   # browser tests and fixtures
   chromium imagemagick libimage-exiftool-perl libheif-examples webp
+  # update tests and benchmark: test certificates and signatures, the reference download
+  openssl curl
 )
 BENCH_PACKAGES=(
   # the 2560x1600 photos under /usr/share/wallpapers

@@ -3,7 +3,7 @@ import { convertHeicToPng, isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { importFolder, isDesktop, saveAllToFolder, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
+import { closeWindow, importFolder, isDesktop, minimizeWindow, saveAllToFolder, TitleBar, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
 import { logCaughtRejection } from '../desktop/error-bridge';
 import {
   ConfirmDialog,
@@ -247,8 +247,16 @@ export function App() {
     </>
   ) : undefined;
 
+  // The modal dialog already blocks the page; the title bar says so too, for its drag region.
+  const questionOpen = clearConfirmOpen || removeIndex !== null;
+
   const layout = (
     <div className="app">
+      {desktop && (
+        <div className="titlebar-slot" inert={questionOpen}>
+          <TitleBar title="Zentrova" lang={lang} onMinimize={() => void minimizeWindow()} onClose={() => void closeWindow()} />
+        </div>
+      )}
       <header className="topbar">
         <div className="brand">
           <div className="brand-mark">图</div>

@@ -32,11 +32,14 @@ public:
     // Window `main`; nullptr until the event loop has created it (so always during set-up).
     virtual QWidget* main_window() const = 0;
 
+    // Runs `task` once the Qt application object exists (at once when it does already), for a
+    // facility set up before it.
+    virtual void when_application_exists(std::function<void()> task) = 0;
+
     // Sends one message to a channel the page passed as a command argument (see channel_id).
     virtual void send_to_channel(std::uint64_t channel, const Json& message) = 0;
 
-    // Sends an event to the page's listeners of `event` ("plugin:event|listen"). The event family
-    // is not built yet: until it is, events have no receivers and are dropped.
+    // Sends an event to the page's listeners of `event` ("plugin:event|listen") for window `main`.
     virtual void emit_event(const std::string& event, const Json& payload) = 0;
 
     // Ends the process with `code` the way closing the window does: the event loop stops and
@@ -48,9 +51,14 @@ struct Facility {
     // The command family, "fs", "single-instance".
     std::string name;
 
-    // Runs during the shell build, in registration order; an error fails the build. May be
-    // empty.
+    // Runs during the shell build, in registration order, once the Qt application object exists;
+    // an error fails the build. May be empty.
     std::function<Result<void>(ShellHost& host)> setup;
+
+    // Set up before the Qt application object exists, ahead of every other facility: the
+    // single-instance check, so that a second start ends without paying for the display
+    // connection. Such a set-up defers what needs Qt to ShellHost::when_application_exists.
+    bool set_up_before_application = false;
 
     // Receives the allowed calls of the family with `call.name` set to the bare command
     // ("read_dir"). Returning false refuses the call with "Command plugin:<name>|<cmd> not found".

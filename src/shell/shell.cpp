@@ -31,6 +31,9 @@
 #include "shell/command_bridge.hpp"
 #include "shell/command_router.hpp"
 #include "shell/core/app_facility.hpp"
+#include "shell/core/event_hub.hpp"
+#include "shell/core/window_facility.hpp"
+#include "shell/core/window_frame.hpp"
 #include "shell/reply_store.hpp"
 #include "shell/termination_signals.hpp"
 
@@ -79,6 +82,8 @@ struct ShellApp::Parts {
     SetupHook setup_hook;
     std::unique_ptr<CommandRouter> router;
     ReplyStore replies;
+    std::unique_ptr<EventHub> events;
+    std::vector<std::function<void()>> when_ready;
 
     std::unique_ptr<ZoomBlocker> zoom_blocker;
     std::unique_ptr<TerminationSignals> termination;
@@ -88,6 +93,7 @@ struct ShellApp::Parts {
     std::unique_ptr<QWebChannel> channel;
     std::unique_ptr<CommandBridge> bridge;
     std::unique_ptr<QWebEngineView> window;
+    std::unique_ptr<WindowFrame> frame;
     bool loop_running = false;
     int exit_code = 0;
 
@@ -130,13 +136,6 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
     static char fallback_name[] = "morwick";
     static char* fallback_argv[] = {fallback_name, nullptr};
     auto parts = std::make_unique<ShellApp::Parts>(std::move(context));
-    parts->app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
-                              : std::make_unique<QApplication>(fallback_argc, fallback_argv);
-    // Per-user folders derived from the application name land under the identifier.
-    QApplication::setApplicationName(QString::fromStdString(parts->context.config.identifier));
-    QApplication::setApplicationDisplayName(QString::fromStdString(parts->context.config.product_name));
-    QApplication::setApplicationVersion(QString::fromStdString(parts->context.config.version));
-    QApplication::setDesktopFileName(QString::fromStdString(parts->context.config.identifier));
 
     parts->invoke_key = invoke_key_;
     parts->bridge_script = bridge_script_;
@@ -147,14 +146,39 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
     std::unique_ptr<ShellApp> shell(new ShellApp(std::move(parts)));
     auto& p = *shell->parts_;
     p.facilities.push_back(make_app_facility(p.context));
+    p.facilities.push_back(make_window_facility(*shell));
+    ShellApp* host = shell.get();
+    p.events = std::make_unique<EventHub>([host](std::uint64_t channel, const Json& message) {
+        host->send_to_channel(channel, message);
+    });
+    Facility events;
+    events.name = "event";
+    events.handler = make_event_handler(*p.events);
+    p.facilities.push_back(std::move(events));
     for (auto& f : facilities_) p.facilities.push_back(std::move(f));
     facilities_.clear();
-    for (const auto& f : p.facilities) {
-        if (f.setup) {
+    const auto set_up = [&](bool before_application) -> Result<void> {
+        for (const auto& f : p.facilities) {
+            if (!f.setup || f.set_up_before_application != before_application) continue;
             if (auto done = f.setup(*shell); !done) return error("facility " + f.name + ": " + done.error());
         }
-        p.router->add_facility(f.name, f.handler);
-    }
+        return {};
+    };
+    // A second start ends in here, before the display connection and its graphics context.
+    if (auto done = set_up(true); !done) return error(done.error());
+
+    p.app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
+                         : std::make_unique<QApplication>(fallback_argc, fallback_argv);
+    // Per-user folders derived from the application name land under the identifier.
+    QApplication::setApplicationName(QString::fromStdString(p.context.config.identifier));
+    QApplication::setApplicationDisplayName(QString::fromStdString(p.context.config.product_name));
+    QApplication::setApplicationVersion(QString::fromStdString(p.context.config.version));
+    QApplication::setDesktopFileName(QString::fromStdString(p.context.config.identifier));
+    for (auto& task : p.when_ready) task();
+    p.when_ready.clear();
+
+    if (auto done = set_up(false); !done) return error(done.error());
+    for (const auto& f : p.facilities) p.router->add_facility(f.name, f.handler);
     return shell;
 }
 
@@ -163,6 +187,7 @@ ShellApp::ShellApp(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 ShellApp::~ShellApp() {
     // The web view goes before its page, the page before its profile.
     if (!parts_) return;
+    parts_->frame.reset();
     parts_->window.reset();
     parts_->page.reset();
     parts_->bridge.reset();
@@ -176,12 +201,17 @@ const AppContext& ShellApp::context() const { return parts_->context; }
 
 QWidget* ShellApp::main_window() const { return parts_->window.get(); }
 
+void ShellApp::when_application_exists(std::function<void()> task) {
+    if (parts_->app) task();
+    else parts_->when_ready.push_back(std::move(task));
+}
+
 void ShellApp::send_to_channel(std::uint64_t channel, const Json& message) {
     if (parts_->bridge) parts_->bridge->send_to_channel(channel, message);
 }
 
-void ShellApp::emit_event(const std::string&, const Json&) {
-    // No page listener registry yet: events have no receivers.
+void ShellApp::emit_event(const std::string& event, const Json& payload) {
+    if (parts_->events) parts_->events->deliver(event, "main", payload);
 }
 
 void ShellApp::exit(int code) {
@@ -246,8 +276,10 @@ void ShellApp::Parts::open_page(const WindowConfig& config) {
     ReplyStore* reply_store = &replies;
     CommandBridge* command_bridge = bridge.get();
     // Bodies still in the page go with the page: their calls fail.
-    QObject::connect(app_page, &QWebEnginePage::loadStarted, app_page, [reply_store, command_bridge] {
+    EventHub* event_hub = events.get();
+    QObject::connect(app_page, &QWebEnginePage::loadStarted, app_page, [reply_store, command_bridge, event_hub] {
         reply_store->clear();
+        event_hub->clear();
         command_bridge->abandon_bodies("the page was reloaded");
     });
     QObject::connect(app_page, &QWebEnginePage::renderProcessTerminated, app_page, [command_bridge] {
@@ -299,6 +331,9 @@ void ShellApp::run_event_loop() {
     p.inject_page_scripts();
     p.open_page(config);
     p.create_window(config);
+    p.frame = std::make_unique<WindowFrame>(*p.window, [this](int width, int height) {
+        emit_event(kWindowResizedEvent, Json{{"width", width}, {"height", height}});
+    });
     p.termination = std::make_unique<TerminationSignals>([this](int) { exit(0); });
     p.load_and_show(config);
 

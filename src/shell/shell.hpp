@@ -50,6 +50,7 @@ public:
 
     const AppContext& context() const override;
     QWidget* main_window() const override;
+    void when_application_exists(std::function<void()> task) override;
     void send_to_channel(std::uint64_t channel, const Json& message) override;
     void emit_event(const std::string& event, const Json& payload) override;
     void exit(int code) override;

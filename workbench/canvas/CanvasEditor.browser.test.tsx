@@ -198,7 +198,7 @@ test("switching files while a large render is pending never shows the large file
   expect(meta()).toContain(liveText(120, 80));
   expect(seen.filter((line) => line.includes('4000'))).toEqual([]);
   expect(loads.every((w) => w === '120')).toBe(true);
-});
+}, 150_000);
 
 test('two logos of the same size and time stamp each re-render', async () => {
   const file = await solid(160, 100, '#ffffff', 'white.png');

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <type_traits>
 
 #include "process_commands.hpp"
 #include "restart_after_exit.hpp"
@@ -15,7 +14,7 @@ Facility make_process_facility() {
     auto handler = std::make_shared<CommandHandler>();
     Facility facility;
     facility.name = "process";
-    facility.setup = [handler](ShellHost& host) -> std::invoke_result_t<decltype(Facility::setup), ShellHost&> {
+    facility.setup = [handler](ShellHost& host) -> Result<void> {
         // Taken now: once an update has replaced the file, the running image's own link names
         // a deleted file, while this path names the new one.
         const std::string program = QCoreApplication::applicationFilePath().toStdString();

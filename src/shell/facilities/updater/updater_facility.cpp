@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <type_traits>
 
 #include "lib/command_args.hpp"
 #include "manifest.hpp"
@@ -234,7 +233,7 @@ Facility make_updater_facility() {
     auto updater = std::make_shared<std::unique_ptr<Updater>>();
     Facility facility;
     facility.name = "updater";
-    facility.setup = [updater](ShellHost& host) -> std::invoke_result_t<decltype(Facility::setup), ShellHost&> {
+    facility.setup = [updater](ShellHost& host) -> Result<void> {
         const auto& plugins = host.context().config.plugins;
         const auto section = plugins.find("updater");
         *updater = std::make_unique<Updater>(

@@ -1,0 +1,159 @@
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { createRoot, type Root } from 'react-dom/client';
+import { flushSync } from 'react-dom';
+import { TitleBar } from './TitleBar';
+
+// The shell's window and event commands, answered when the test says so.
+interface Call {
+  command: string;
+  args: Record<string, unknown>;
+  resolve(value: unknown): void;
+  reject(error: unknown): void;
+}
+
+let calls: Call[];
+let channels: Map<number, (message: unknown) => void>;
+let nextChannel: number;
+
+const fakeBridge = {
+  os: 'linux',
+  invoke(command: string, args: Record<string, unknown> = {}) {
+    return new Promise((resolve, reject) => calls.push({ command, args: JSON.parse(JSON.stringify(args)), resolve, reject }));
+  },
+  channel(onMessage: (message: unknown) => void) {
+    const id = nextChannel++;
+    channels.set(id, onMessage);
+    return id;
+  },
+  closeChannel(id: number) {
+    channels.delete(id);
+  },
+};
+
+const tick = () => new Promise((r) => setTimeout(r, 20));
+// The machine may be loaded: wait for what the step expects, not for a fixed time.
+async function waitFor(check: () => boolean) {
+  for (let i = 0; i < 250 && !check(); i++) await tick();
+  expect(check()).toBe(true);
+}
+const pending = (command: string) => calls.filter((c) => c.command === command);
+const middleButton = () => container.querySelectorAll('button')[1];
+const rootMaximized = () => document.documentElement.classList.contains('maximized');
+
+let root: Root;
+let container: HTMLDivElement;
+let mounted = false;
+
+function mount() {
+  container = document.createElement('div');
+  document.body.appendChild(container);
+  root = createRoot(container);
+  flushSync(() => root.render(<TitleBar title="Zentrova" lang="en" onMinimize={() => {}} onClose={() => {}} />));
+  mounted = true;
+}
+
+function unmount() {
+  root.unmount();
+  container.remove();
+  mounted = false;
+}
+
+beforeEach(() => {
+  calls = [];
+  channels = new Map();
+  nextChannel = 1;
+  (window as unknown as { __MORWICK__: unknown }).__MORWICK__ = fakeBridge;
+});
+
+afterEach(() => {
+  if (mounted) unmount();
+  delete (window as unknown as { __MORWICK__?: unknown }).__MORWICK__;
+  document.documentElement.classList.remove('maximized');
+});
+
+describe('TitleBar', () => {
+  test('asks once on showing, listens for resizes, follows them, and removes its listener when it goes', async () => {
+    mount();
+    await waitFor(() => calls.length >= 2);
+    expect(calls.map((c) => [c.command, c.args])).toEqual([
+      ['plugin:window|is_maximized', { label: 'main' }],
+      ['plugin:event|listen', { event: 'morwick://resize', target: { kind: 'Window', label: 'main' }, handler: '__CHANNEL__:1' }],
+    ]);
+    expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
+    expect(rootMaximized()).toBe(false);
+
+    // The window starts maximised.
+    pending('plugin:window|is_maximized')[0].resolve(true);
+    pending('plugin:event|listen')[0].resolve(41);
+    await waitFor(() => rootMaximized());
+    expect(middleButton().getAttribute('aria-label')).toBe('Restore');
+    expect(middleButton().title).toBe('Restore');
+
+    // Restored by other means: the resize event brings a fresh answer.
+    channels.get(1)!({ event: 'morwick://resize', id: 41, payload: { width: 1100, height: 780 } });
+    await waitFor(() => pending('plugin:window|is_maximized').length === 2);
+    pending('plugin:window|is_maximized')[1].resolve(false);
+    await waitFor(() => !rootMaximized());
+    expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
+
+    channels.get(1)!({ event: 'morwick://resize', id: 41, payload: { width: 1280, height: 800 } });
+    await waitFor(() => pending('plugin:window|is_maximized').length === 3);
+    pending('plugin:window|is_maximized')[2].resolve(true);
+    await waitFor(() => rootMaximized());
+
+    unmount();
+    await waitFor(() => pending('plugin:event|unlisten').length === 1);
+    expect(rootMaximized()).toBe(false);
+    expect(pending('plugin:event|unlisten').map((c) => c.args)).toEqual([{ event: 'morwick://resize', eventId: 41 }]);
+    expect(channels.size).toBe(0);
+  });
+
+  test('the maximize button only asks for the toggle; the state follows the resize event', async () => {
+    mount();
+    await tick();
+    pending('plugin:window|is_maximized')[0].resolve(false);
+    pending('plugin:event|listen')[0].resolve(3);
+    await tick();
+    middleButton().click();
+    await tick();
+    expect(pending('plugin:window|toggle_maximize').map((c) => c.args)).toEqual([{ label: 'main' }]);
+    expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
+    expect(pending('plugin:window|is_maximized')).toHaveLength(1);
+  });
+
+  test('an answer that arrives after the title bar has gone is dropped', async () => {
+    mount();
+    await tick();
+    pending('plugin:event|listen')[0].resolve(5);
+    await tick();
+    unmount();
+    pending('plugin:window|is_maximized')[0].resolve(true);
+    await tick();
+    expect(rootMaximized()).toBe(false);
+  });
+
+  test('a registration confirmed after the title bar has gone is removed at once', async () => {
+    mount();
+    await tick();
+    unmount();
+    await tick();
+    expect(pending('plugin:event|unlisten')).toHaveLength(0);
+    pending('plugin:event|listen')[0].resolve(9);
+    await tick();
+    expect(pending('plugin:event|unlisten').map((c) => c.args)).toEqual([{ event: 'morwick://resize', eventId: 9 }]);
+    expect(channels.size).toBe(0);
+  });
+
+  test('a failed first query or registration leaves the state and the buttons working', async () => {
+    mount();
+    await tick();
+    pending('plugin:window|is_maximized')[0].reject('no window');
+    pending('plugin:event|listen')[0].reject('Command plugin:event|listen not allowed by ACL');
+    await tick();
+    expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
+    expect(channels.size).toBe(0);
+    middleButton().click();
+    await tick();
+    expect(pending('plugin:window|toggle_maximize')).toHaveLength(1);
+  });
+});

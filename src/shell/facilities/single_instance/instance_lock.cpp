@@ -1,0 +1,69 @@
+#include "instance_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace morwick::shell::single_instance {
+namespace {
+
+std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+Result<std::filesystem::path> runtime_folder(const std::string& identifier) {
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
+        struct stat st {};
+        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) return std::filesystem::path(xdg);
+    }
+    std::error_code ec;
+    const auto tmp = std::filesystem::temp_directory_path(ec);
+    const std::filesystem::path folder =
+        (ec ? std::filesystem::path("/tmp") : tmp) / (identifier + "-runtime-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return error(system_error("cannot make " + folder.string()));
+    // Someone may have made it first: it must be our own folder that nobody else can enter.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return error(system_error("cannot read " + folder.string()));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0)
+        return error(folder.string() + " is not a private folder of this user");
+    return folder;
+}
+
+InstanceNames instance_names(const std::filesystem::path& folder, const std::string& identifier) {
+    return {folder / (identifier + "-sim"), folder / (identifier + "-siw")};
+}
+
+Result<InstanceLock> InstanceLock::acquire(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return error(system_error("cannot open " + path.string()));
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd, Outcome::Acquired);
+    const int failure = errno;
+    ::close(fd);
+    if (failure == EWOULDBLOCK) return InstanceLock(-1, Outcome::HeldElsewhere);
+    errno = failure;
+    return error(system_error("cannot lock " + path.string()));
+}
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), outcome_(other.outcome_) {}
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        outcome_ = other.outcome_;
+    }
+    return *this;
+}
+
+InstanceLock::~InstanceLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace morwick::shell::single_instance
