@@ -71,6 +71,17 @@ test('the starting window shows the title bar, then two columns with the sidebar
   expect(layout.pageWidth).toBeLessThanOrEqual(1100);
   expect(layout.outside).toBe(0);
   expect(layout.clippedPanes).toEqual([]);
+  // Scrolling the page leaves the title bar where it is.
+  const afterScroll = await app.page.evaluate(async () => {
+    scrollTo(0, document.scrollingElement!.scrollHeight);
+    await new Promise((r) => requestAnimationFrame(r));
+    const top = document.querySelector('.qzk-winheader')!.getBoundingClientRect().top;
+    const moved = scrollY;
+    scrollTo(0, 0);
+    return { top, moved };
+  });
+  expect(afterScroll.moved).toBeGreaterThan(100);
+  expect(afterScroll.top).toBe(0);
   // The application's button padding and icon gap do not reach the header's buttons.
   expect(layout.buttons.length).toBe(3);
   for (const button of layout.buttons) {
