@@ -1,0 +1,129 @@
+// The real program on an X server with a window manager: at the window's starting size the
+// workbench lays out in two columns under the title bar with nothing cut off; maximised, the
+// whole application sits inside an 8 px frame, which goes again on restore.
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { startProgram, until, type DesktopProgram } from './desktop-program';
+import { startDesktop, type Desktop } from './window-manager';
+
+let desktop: Desktop;
+let app: DesktopProgram;
+
+beforeAll(async () => {
+  desktop = await startDesktop();
+  app = await startProgram({
+    env: desktop.env,
+    prefix: 'morwick-look-',
+    readyTimeoutMs: 60000,
+    ready: () => document.querySelector('.qzk-winheader') !== null && document.querySelector('[data-pane="sidebar"]') !== null,
+  });
+});
+
+afterAll(async () => {
+  await app?.stop('SIGKILL');
+  desktop?.close();
+});
+
+test('the starting window shows the title bar, then two columns with the sidebar underneath, nothing clipped', async () => {
+  const layout = await app.page.evaluate(() => {
+    const box = (el: Element) => {
+      const r = el.getBoundingClientRect();
+      return { left: r.left, top: r.top + scrollY, right: r.right, bottom: r.bottom + scrollY };
+    };
+    const pane = (name: string) => box(document.querySelector(`[data-pane="${name}"]`)!);
+    const panes = [...document.querySelectorAll<HTMLElement>('.pane')];
+    const root = document.querySelector('.app')!;
+    return {
+      viewport: [innerWidth, innerHeight],
+      // The width beside the page's own scroll bar.
+      inner: document.documentElement.clientWidth,
+      header: box(document.querySelector('.qzk-winheader')!),
+      rail: pane('rail'),
+      canvas: pane('canvas'),
+      sidebar: pane('sidebar'),
+      topbar: box(document.querySelector('.topbar')!),
+      pageWidth: document.scrollingElement!.scrollWidth,
+      // A pane clips its overflow, so content sticking out of it would be lost.
+      clippedPanes: panes.filter((p) => p.scrollHeight > p.clientHeight + 1 || p.scrollWidth > p.clientWidth + 1).map((p) => p.dataset.pane),
+      outside: [...root.querySelectorAll('*')].filter((el) => el.getBoundingClientRect().right > innerWidth + 0.5).length,
+      // The header's buttons: their size and how far each icon's centre is off the button's.
+      buttons: [...document.querySelectorAll('.qzk-winheader-btn')].map((b) => {
+        const r = b.getBoundingClientRect();
+        const i = b.querySelector('svg')!.getBoundingClientRect();
+        return {
+          size: [r.width, r.height],
+          off: Math.max(Math.abs(i.left + i.width / 2 - (r.left + r.width / 2)), Math.abs(i.top + i.height / 2 - (r.top + r.height / 2))),
+        };
+      }),
+    };
+  });
+  expect(layout.viewport).toEqual([1100, 780]);
+  // The title bar first, across the window; the application's top bar below it.
+  expect(layout.header).toMatchObject({ left: 0, top: 0, right: layout.inner });
+  expect(layout.topbar.top).toBeGreaterThanOrEqual(layout.header.bottom - 0.5);
+  expect(layout.topbar.bottom).toBeLessThanOrEqual(layout.rail.top);
+  // Rail and canvas side by side, the sidebar across both below them.
+  expect(layout.rail.right).toBeLessThan(layout.canvas.left);
+  expect(Math.abs(layout.rail.top - layout.canvas.top)).toBeLessThanOrEqual(1);
+  expect(layout.sidebar.top).toBeGreaterThan(layout.canvas.bottom);
+  expect(Math.abs(layout.sidebar.left - layout.rail.left)).toBeLessThanOrEqual(1);
+  expect(Math.abs(layout.sidebar.right - layout.canvas.right)).toBeLessThanOrEqual(1);
+  // Nothing leaves the window sideways or is cut off inside a pane.
+  expect(layout.pageWidth).toBeLessThanOrEqual(1100);
+  expect(layout.outside).toBe(0);
+  expect(layout.clippedPanes).toEqual([]);
+  // Scrolling the page leaves the title bar where it is.
+  const afterScroll = await app.page.evaluate(async () => {
+    scrollTo(0, document.scrollingElement!.scrollHeight);
+    await new Promise((r) => requestAnimationFrame(r));
+    const top = document.querySelector('.qzk-winheader')!.getBoundingClientRect().top;
+    const moved = scrollY;
+    scrollTo(0, 0);
+    return { top, moved };
+  });
+  expect(afterScroll.moved).toBeGreaterThan(100);
+  expect(afterScroll.top).toBe(0);
+  // The application's button padding and icon gap do not reach the header's buttons.
+  expect(layout.buttons.length).toBe(3);
+  for (const button of layout.buttons) {
+    expect(button.size).toEqual([32, 26]);
+    expect(button.off).toBeLessThanOrEqual(1);
+  }
+});
+
+const frame = () =>
+  app.page.evaluate(() => {
+    const header = document.querySelector('.qzk-winheader')!.getBoundingClientRect();
+    const footer = document.querySelector('.app-footer')!.getBoundingClientRect();
+    return {
+      maximized: document.documentElement.classList.contains('maximized'),
+      width: innerWidth,
+      inner: document.documentElement.clientWidth,
+      header: { left: header.left, top: header.top, right: header.right },
+      // Room left under the footer, when the page does not scroll.
+      under: innerHeight - (footer.bottom + scrollY),
+      scrolls: document.scrollingElement!.scrollHeight > innerHeight,
+    };
+  });
+
+test('maximising frames the application by 8 px; restoring removes the frame', async () => {
+  const middle = '.qzk-winheader-controls button:nth-child(2)';
+  const before = await frame();
+  expect(before.header).toEqual({ left: 0, top: 0, right: before.inner });
+
+  await app.page.click(middle);
+  const maximised = await until(async () => {
+    const f = await frame();
+    return f.maximized && f.width === 1280 && f.header.left === 8 ? f : undefined;
+  }, 'the maximised, framed page', 15000);
+  expect(maximised.header).toEqual({ left: 8, top: 8, right: 1280 - 8 });
+  // 1280 px wide is the three-pane layout: the frame closes under the footer too.
+  expect(maximised.scrolls).toBe(false);
+  expect(maximised.under).toBe(8);
+
+  await app.page.click(middle);
+  const restored = await until(async () => {
+    const f = await frame();
+    return !f.maximized && f.width === 1100 ? f : undefined;
+  }, 'the restored page', 15000);
+  expect(restored.header).toEqual({ left: 0, top: 0, right: restored.inner });
+});
