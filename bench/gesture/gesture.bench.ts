@@ -1,45 +1,17 @@
 // Drawing a selection on the single-image stage of the built workbench, with real mouse input on a
 // 24-megapixel photo: time from each pointer move to the committed and laid-out selection, against a
 // bare requestAnimationFrame tick measured in the same page.
-import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'vitest';
-import type { Page } from 'playwright';
+import { scaledPhoto, wallpaper } from '../support/wallpaper-photo';
 import { buildPage, launchChromium, openWorkbench, serveFolder } from '../../e2e/workbench-harness';
 
-const WALLPAPERS = '/usr/share/wallpapers';
 const MOVES = 300;
 const WIDTH = 6000;
 const HEIGHT = 4000;
 const OUT = process.env.GESTURE_BENCH_OUT ?? join(tmpdir(), 'gesture-bench.txt');
-
-async function wallpaper(): Promise<string> {
-  for (const name of (await readdir(WALLPAPERS)).sort()) {
-    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
-    if (existsSync(path)) return path;
-  }
-  throw new Error('no wallpapers: install plasma-workspace-wallpapers');
-}
-
-async function scaledPhoto(page: Page, source: string, target: string): Promise<void> {
-  const base64 = (await readFile(source)).toString('base64');
-  const out = await page.evaluate(
-    async ({ base64, width, height }) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
-      const canvas = new OffscreenCanvas(width, height);
-      canvas.getContext('2d')!.drawImage(bitmap, 0, 0, width, height);
-      const data = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 })).arrayBuffer());
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
-      return btoa(text);
-    },
-    { base64, width: WIDTH, height: HEIGHT },
-  );
-  await writeFile(target, Buffer.from(out, 'base64'));
-}
 
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -58,7 +30,7 @@ test('gesture cost against a bare animation frame', { timeout: 900000 }, async (
   let workersDuring = 0;
   try {
     const { context, page } = await openWorkbench(browser, served.url);
-    await scaledPhoto(page, await wallpaper(), photo);
+    await scaledPhoto(page, await wallpaper(), photo, { width: WIDTH, height: HEIGHT });
     await page.setInputFiles('.dropzone input[type="file"]', [photo]);
     await page.click('.mode-switch button:nth-child(2)');
     await page.waitForFunction(

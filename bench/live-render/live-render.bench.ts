@@ -1,52 +1,21 @@
 // Live render in the built workbench: the last option change to the new "after" picture decoded on screen,
 // against processImage alone in a worker on the same 12-megapixel photo and options; then URLs and heap over 200 changes.
-import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Page } from 'playwright';
 import { test } from 'vitest';
 import type { ProcessOptions } from '../../engine/records';
+import { scaledPhoto, wallpaper } from '../support/wallpaper-photo';
 import { buildPage, openWorkbench, serveFolder, setRange } from '../../e2e/workbench-harness';
 import { DEFAULT_OPTIONS } from '../../workbench/options';
 import { BATCH_TEXT_WATERMARK } from '../../workbench/panels/choices';
 
-const WALLPAPERS = '/usr/share/wallpapers';
 const ROUNDS = 5;
 const WIDTH = 4380;
 const HEIGHT = 2738;
 const OUT = process.env.LIVE_BENCH_OUT ?? join(tmpdir(), 'live-render-bench.txt');
-
-async function wallpaper(): Promise<string> {
-  for (const name of (await readdir(WALLPAPERS)).sort()) {
-    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
-    if (existsSync(path)) return path;
-  }
-  throw new Error('no wallpapers: install plasma-workspace-wallpapers');
-}
-
-/** The wallpaper scaled up to about 12 megapixels, encoded as JPEG in the page. */
-async function scaledPhoto(page: Page, source: string, target: string): Promise<void> {
-  const base64 = (await readFile(source)).toString('base64');
-  const out = await page.evaluate(
-    async ({ base64, width, height }) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
-      const canvas = new OffscreenCanvas(width, height);
-      const ctx = canvas.getContext('2d')!;
-      ctx.imageSmoothingQuality = 'high';
-      ctx.drawImage(bitmap, 0, 0, width, height);
-      const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
-      const data = new Uint8Array(await blob.arrayBuffer());
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
-      return btoa(text);
-    },
-    { base64, width: WIDTH, height: HEIGHT },
-  );
-  await writeFile(target, Buffer.from(out, 'base64'));
-}
 
 const settled = (page: Page) =>
   page.waitForFunction(() => document.querySelector('[data-pane="canvas"] .rendering-hint') === null && document.querySelector('img.compare-after') !== null, undefined, {
@@ -103,7 +72,7 @@ test('live render latency against processImage alone; URLs and heap over 200 cha
   let after200 = { urls: 0, heap: 0 };
   try {
     const { context, page } = await openWorkbench(browser, workbench.url);
-    await scaledPhoto(page, await wallpaper(), photo);
+    await scaledPhoto(page, await wallpaper(), photo, { width: WIDTH, height: HEIGHT, smoothing: 'high' });
     await page.setInputFiles('.dropzone input[type="file"]', [photo]);
     await page.click('[data-pane="sidebar"] [role="tab"]:nth-child(4)');
     await page.click('[data-pane="sidebar"] .seg-col button:nth-child(2)');

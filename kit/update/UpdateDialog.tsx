@@ -62,6 +62,16 @@ function OpenUpdateDialog({ snapshot, lang = 'zh', onAccept, onDismiss, onRetry,
           ? text.error
           : '';
 
+  // Beside "later", the one step forward each phase offers; none while downloading.
+  const forward =
+    phase === 'offered'
+      ? { label: text.installNow, run: onAccept }
+      : phase === 'error'
+        ? { label: text.retry, run: onRetry }
+        : phase === 'ready'
+          ? { label: text.install, run: onInstall }
+          : null;
+
   return (
     <dialog ref={dialogRef} className="qzk-dialog qzk-update" aria-labelledby={titleId} onKeyDown={onKeyDown} onCancel={onNativeCancel}>
       <h2 id={titleId} className="qzk-dialog-title">
@@ -80,38 +90,14 @@ function OpenUpdateDialog({ snapshot, lang = 'zh', onAccept, onDismiss, onRetry,
       <p className={phase === 'error' ? 'qzk-update-status is-error' : 'qzk-update-status'} aria-live="polite">
         {status}
       </p>
-      {phase !== 'downloading' && (
+      {forward && (
         <div className="qzk-dialog-actions">
-          {phase === 'offered' && (
-            <>
-              <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
-                {text.later}
-              </button>
-              <button type="button" className="qzk-btn qzk-btn-primary" onClick={onAccept}>
-                {text.installNow}
-              </button>
-            </>
-          )}
-          {phase === 'error' && (
-            <>
-              <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
-                {text.later}
-              </button>
-              <button type="button" className="qzk-btn qzk-btn-primary" onClick={onRetry}>
-                {text.retry}
-              </button>
-            </>
-          )}
-          {phase === 'ready' && (
-            <>
-              <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
-                {text.later}
-              </button>
-              <button type="button" className="qzk-btn qzk-btn-primary" onClick={onInstall}>
-                {text.install}
-              </button>
-            </>
-          )}
+          <button type="button" className="qzk-btn qzk-btn-ghost" onClick={onDismiss}>
+            {text.later}
+          </button>
+          <button type="button" className="qzk-btn qzk-btn-primary" onClick={forward.run}>
+            {forward.label}
+          </button>
         </div>
       )}
     </dialog>

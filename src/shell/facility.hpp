@@ -69,6 +69,10 @@ struct Facility {
     std::string init_script;
 };
 
+// A facility whose handler needs the host, so `make` builds it at set-up; calls that come
+// before then are refused.
+Facility handler_made_at_setup(std::string name, std::function<CommandHandler(ShellHost& host)> make);
+
 // A channel argument as the page's bridge sends it ("__CHANNEL__:<id>"); nothing otherwise.
 std::optional<std::uint64_t> channel_id(const Json& argument);
 

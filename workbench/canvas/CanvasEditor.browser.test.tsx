@@ -1,32 +1,16 @@
 import { useState } from 'react';
 import { flushSync } from 'react-dom';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
 import type { ProcessOptions } from '../../engine/records';
 import { solid } from '../../engine/fixtures/pictures';
-import { i18n, LangProvider } from '../../kit';
+import { LangProvider } from '../../kit';
 import { App } from '../App';
 import type { FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, type EditorTool, type WorkbenchMode } from '../options';
 import { CanvasEditor } from './CanvasEditor';
+import { container, containerPerTest, root, sleep, t, until } from './stage-test-support';
 import '../styles.css';
-
-declare module 'vitest/browser' {
-  interface BrowserCommands {
-    pointer(steps: { type: 'move' | 'down' | 'up'; x: number; y: number }[]): Promise<void>;
-  }
-}
-
-i18n.setLang('en');
-const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until(check: () => boolean, timeout = 20000) {
-  const end = performance.now() + timeout;
-  while (!check() && performance.now() < end) await sleep(20);
-  expect(check()).toBe(true);
-}
 
 // Object URLs alive in the page, counted by wrapping the platform's calls.
 const liveUrls = new Set<string>();
@@ -42,18 +26,7 @@ URL.revokeObjectURL = (url: string) => {
   nativeRevoke(url);
 };
 
-let root: Root;
-let container: HTMLDivElement;
-beforeEach(() => {
-  container = document.createElement('div');
-  container.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:360px;display:flex;flex-direction:column';
-  document.body.appendChild(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  root.unmount();
-  container.remove();
-});
+containerPerTest('position:fixed;left:0;top:0;width:400px;height:360px;display:flex;flex-direction:column');
 
 interface Controls {
   setFile(file: File | null): void;
@@ -231,5 +204,4 @@ test('the live object URLs stay bounded over 200 option changes', async () => {
   expect(liveUrls.size - baseline).toBeLessThanOrEqual(2);
   root.unmount();
   expect(liveUrls.size - baseline).toBe(0);
-  root = createRoot(container);
 });

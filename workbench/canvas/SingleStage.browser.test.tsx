@@ -1,46 +1,19 @@
 import { useState } from 'react';
 import { flushSync } from 'react-dom';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
 import { readPixels, solid, type Pixels } from '../../engine/fixtures/pictures';
 import { processImage } from '../../engine/pipeline';
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
-import { i18n, LangProvider } from '../../kit';
+import { LangProvider } from '../../kit';
 import { mergeEdit, type FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, optionsForFile, type EditorTool } from '../options';
 import { SingleToolPanel } from '../single/SingleToolPanel';
 import { CanvasEditor } from './CanvasEditor';
+import { container, containerPerTest, root, sleep, t, until } from './stage-test-support';
 import '../styles.css';
 
-declare module 'vitest/browser' {
-  interface BrowserCommands {
-    pointer(steps: { type: 'move' | 'down' | 'up'; x: number; y: number }[]): Promise<void>;
-  }
-}
-
-i18n.setLang('en');
-const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until(check: () => boolean, timeout = 20000) {
-  const end = performance.now() + timeout;
-  while (!check() && performance.now() < end) await sleep(20);
-  expect(check()).toBe(true);
-}
-
-let root: Root;
-let container: HTMLDivElement;
-beforeEach(() => {
-  container = document.createElement('div');
-  container.style.cssText = 'position:fixed;left:0;top:0;width:400px;display:flex;flex-direction:column';
-  document.body.appendChild(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  root.unmount();
-  container.remove();
-});
+containerPerTest('position:fixed;left:0;top:0;width:400px;display:flex;flex-direction:column');
 
 interface Single {
   edit(): FileEdit | undefined;

@@ -22,10 +22,13 @@ interface NumberFieldProps {
   min?: number;
   max?: number;
   placeholder?: string;
+  disabled?: boolean;
+  /** Called as the field loses focus, with the text typed since it was last shown (null when none). */
+  onLeave?(draft: string | null): void;
 }
 
 /** Number input that keeps what the user is typing while focused, so an empty field can be typed over. */
-export function NumberField({ id, value, onText, min, max, placeholder }: NumberFieldProps) {
+export function NumberField({ id, value, onText, min, max, placeholder, disabled, onLeave }: NumberFieldProps) {
   const [draft, setDraft] = useState<string | null>(null);
   const shown = draft ?? (value === null || value === undefined ? '' : String(value));
   return (
@@ -35,12 +38,16 @@ export function NumberField({ id, value, onText, min, max, placeholder }: Number
       min={min}
       max={max}
       placeholder={placeholder}
+      disabled={disabled}
       value={shown}
       onChange={(event) => {
         setDraft(event.currentTarget.value);
         onText(event.currentTarget.value);
       }}
-      onBlur={() => setDraft(null)}
+      onBlur={() => {
+        onLeave?.(draft);
+        setDraft(null);
+      }}
     />
   );
 }

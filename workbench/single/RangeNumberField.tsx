@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { NumberField } from '../panels/fields';
 
 /** A value for the field's range: clamped to min and max where they are given. */
 export function clampToRange(value: number, min: number | undefined, max: number | undefined): number {
@@ -22,24 +22,19 @@ interface Props {
  * field stay as typed; each number typed is reported clamped to the range, an empty field as 0 once left.
  */
 export function RangeNumberField({ id, value, min, max, disabled, onValue }: Props) {
-  const [draft, setDraft] = useState<string | null>(null);
   return (
-    <input
+    <NumberField
       id={id}
-      type="number"
+      value={value}
       min={min}
       max={max}
       disabled={disabled}
-      value={draft ?? String(value)}
-      onChange={(event) => {
-        const text = event.currentTarget.value;
-        setDraft(text);
+      onText={(text) => {
         const n = Number(text);
         if (text.trim() !== '' && Number.isFinite(n)) onValue(clampToRange(n, min, max));
       }}
-      onBlur={() => {
+      onLeave={(draft) => {
         if (draft !== null && draft.trim() === '') onValue(clampToRange(0, min, max));
-        setDraft(null);
       }}
     />
   );

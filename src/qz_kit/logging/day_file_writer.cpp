@@ -34,18 +34,6 @@ UniqueFd open_day_file(const std::filesystem::path& folder, const std::filesyste
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool write_whole(int fd, std::string_view line) {
     while (!line.empty()) {
         const ssize_t n = ::write(fd, line.data(), line.size());

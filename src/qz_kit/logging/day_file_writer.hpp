@@ -8,25 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/unique_fd.hpp"
 #include "qz_kit/logging/log_clock.hpp"
 #include "qz_kit/logging/log_queue.hpp"
 
 namespace qz_kit::logging {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-    int get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
+using morwick::UniqueFd;
 
 // Writes one line whole to `fd`; false when the write failed.
 using LineSink = std::function<bool(int fd, std::string_view line)>;

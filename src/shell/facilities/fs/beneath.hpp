@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "unique_fd.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace morwick::fs_facility {
 

@@ -13,7 +13,7 @@
 
 #include "beneath.hpp"
 #include "lib/result.hpp"
-#include "unique_fd.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace morwick::fs_facility {
 

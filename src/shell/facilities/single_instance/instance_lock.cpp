@@ -40,30 +40,13 @@ InstanceNames instance_names(const std::filesystem::path& folder, const std::str
 }
 
 Result<InstanceLock> InstanceLock::acquire(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return error(system_error("cannot open " + path.string()));
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd, Outcome::Acquired);
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) return error(system_error("cannot open " + path.string()));
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return InstanceLock(std::move(fd), Outcome::Acquired);
     const int failure = errno;
-    ::close(fd);
-    if (failure == EWOULDBLOCK) return InstanceLock(-1, Outcome::HeldElsewhere);
+    if (failure == EWOULDBLOCK) return InstanceLock(UniqueFd(), Outcome::HeldElsewhere);
     errno = failure;
     return error(system_error("cannot lock " + path.string()));
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), outcome_(other.outcome_) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        outcome_ = other.outcome_;
-    }
-    return *this;
-}
-
-InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace morwick::shell::single_instance

@@ -5,8 +5,10 @@
 // process ends, so a crashed instance never leaves a lock behind.
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "lib/result.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace morwick::shell::single_instance {
 
@@ -29,17 +31,11 @@ public:
     // lives as long as the object) or HeldElsewhere; an error when the file cannot be used.
     static Result<InstanceLock> acquire(const std::filesystem::path& path);
 
-    InstanceLock(InstanceLock&& other) noexcept;
-    InstanceLock& operator=(InstanceLock&& other) noexcept;
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-    ~InstanceLock();
-
     Outcome outcome() const { return outcome_; }
 
 private:
-    InstanceLock(int fd, Outcome outcome) : fd_(fd), outcome_(outcome) {}
-    int fd_ = -1;
+    InstanceLock(UniqueFd fd, Outcome outcome) : fd_(std::move(fd)), outcome_(outcome) {}
+    UniqueFd fd_;
     Outcome outcome_ = Outcome::HeldElsewhere;
 };
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/encoding/base64.hpp"
@@ -29,12 +30,18 @@ std::optional<std::vector<std::uint8_t>> key_line(std::string_view base64_file) 
     return base64_decode(line);
 }
 
+// The key line when it holds `size` bytes and starts with the two-letter algorithm tag.
+std::optional<std::vector<std::uint8_t>> tagged_line(std::string_view base64_file, std::string_view tag, std::size_t size) {
+    auto line = key_line(base64_file);
+    if (!line || line->size() != size || (*line)[0] != tag[0] || (*line)[1] != tag[1]) return std::nullopt;
+    return line;
+}
+
 }  // namespace
 
 Result<PublicKey> parse_public_key(std::string_view base64_file) {
-    const auto line = key_line(base64_file);
-    if (!line || line->size() != 42 || (*line)[0] != 'E' || (*line)[1] != 'd')
-        return error("update: the public key is malformed");
+    const auto line = tagged_line(base64_file, "Ed", 42);
+    if (!line) return error("update: the public key is malformed");
     PublicKey key;
     std::copy_n(line->begin() + 2, 8, key.id.begin());
     std::copy_n(line->begin() + 10, 32, key.key.begin());
@@ -42,9 +49,8 @@ Result<PublicKey> parse_public_key(std::string_view base64_file) {
 }
 
 Result<Signature> parse_signature(std::string_view base64_file) {
-    const auto line = key_line(base64_file);
-    if (!line || line->size() != 74 || (*line)[0] != 'E' || (*line)[1] != 'D')
-        return error("update: the signature is malformed");
+    const auto line = tagged_line(base64_file, "ED", 74);
+    if (!line) return error("update: the signature is malformed");
     Signature s;
     std::copy_n(line->begin() + 2, 8, s.id.begin());
     std::copy_n(line->begin() + 10, 64, s.sig.begin());

@@ -1,10 +1,11 @@
 #pragma once
-// An owned file descriptor, closed when it goes out of scope.
+// An owned file descriptor, closed when it goes out of scope. Neither allocates nor locks, so
+// a crash handler may use it.
 #include <unistd.h>
 
 #include <utility>
 
-namespace morwick::fs_facility {
+namespace morwick {
 
 class UniqueFd {
 public:
@@ -36,4 +37,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace morwick::fs_facility
+}  // namespace morwick
