@@ -25,6 +25,16 @@ export interface PreviewRequest {
 /** The bitmap is transferred, not copied. */
 export type PreviewResponse = { id: number; ok: true; bitmap: ImageBitmap } | { id: number; ok: false; error: string };
 
+/** A picture for showing in a list or on the canvas: decoded `width` wide (0 keeps its own size), sent back encoded. */
+export interface SmallPictureRequest {
+  id: number;
+  smallPicture: Blob;
+  width: number;
+  quality: ResizeQuality;
+}
+
+export type SmallPictureResponse = { id: number; ok: true; blob: Blob } | { id: number; ok: false; error: string };
+
 /** Sent once by a worker that holds its life lock; carries no id, so no request takes it as an answer. */
 export interface WorkerAlive {
   alive: true;

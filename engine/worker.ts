@@ -3,7 +3,16 @@ import { decodeImage } from './canvas';
 import { fitLongEdge } from './geometry';
 import { resolveOptions, type ResolvedOptions } from './options';
 import { processResolved } from './pipeline';
-import type { PreviewRequest, PreviewResponse, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import type {
+  PreviewRequest,
+  PreviewResponse,
+  SmallPictureRequest,
+  SmallPictureResponse,
+  WorkerAlive,
+  WorkerRequest,
+  WorkerResponse,
+} from './protocol';
+import { makeSmallPicture } from './small-picture';
 import { errorText } from './records';
 
 const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
@@ -63,8 +72,22 @@ export async function handlePreviewMessage(event: MessageEvent<PreviewRequest>):
   }
 }
 
-function isPreview(data: WorkerRequest | PreviewRequest): data is PreviewRequest {
-  return 'preview' in data;
+async function handleSmallPictureMessage(request: SmallPictureRequest): Promise<void> {
+  try {
+    const blob = await makeSmallPicture(request);
+    scope.postMessage({ id: request.id, ok: true, blob } satisfies SmallPictureResponse);
+  } catch (error) {
+    scope.postMessage({ id: request.id, ok: false, error: errorText(error) } satisfies SmallPictureResponse);
+  }
+}
+
+type Request = WorkerRequest | PreviewRequest | SmallPictureRequest;
+
+function answer(event: MessageEvent<Request>): Promise<void> {
+  const data = event.data;
+  if ('smallPicture' in data) return handleSmallPictureMessage(data);
+  if ('preview' in data) return handlePreviewMessage(event as MessageEvent<PreviewRequest>);
+  return handleWorkerMessage(event as MessageEvent<WorkerRequest>);
 }
 
 // Held for the worker's whole life: the page learns from its release that the worker is gone.
@@ -84,9 +107,6 @@ function holdLifeLock(): Promise<void> {
 }
 
 const lifeLock = holdLifeLock();
-scope.addEventListener('message', (event: MessageEvent<WorkerRequest | PreviewRequest>) => {
-  const data = event.data;
-  void lifeLock.then(() =>
-    isPreview(data) ? handlePreviewMessage(event as MessageEvent<PreviewRequest>) : handleWorkerMessage(event as MessageEvent<WorkerRequest>),
-  );
+scope.addEventListener('message', (event: MessageEvent<Request>) => {
+  void lifeLock.then(() => answer(event));
 });

@@ -103,7 +103,8 @@ TEST(ScriptHashRank, TakesTheNameBeforeTheBuildSuffix) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"/assets/libheif-DV8IZESR.js", 0}, {"/assets/index-fw3nezn_.js", 1}, {"/assets/worker-BYmtPeNm.js", 2},
         {"/assets/worker.js", 2},           {"/assets/app.js", 3},            {"/assets/index-page-x1.js", 3},
-        {"/libheif-x.js", 0},               {"/assets/heif-x.js", 3}};
+        {"/libheif-x.js", 0},               {"/assets/heif-x.js", 3},         {"/assets/libheif-D-6qLFik.js", 0},
+        {"/assets/worker-a-b_C-dE.js", 2}};
     for (const auto& [path, rank] : cases) EXPECT_EQ(script_hash_rank(path), rank) << path;
 }
 

@@ -1,7 +1,8 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives only while it has work.
 import type { PictureSize } from './pictureSize';
-import type { SmallPictureReply, SmallPictureRequest } from './protocol';
+import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
+import { createWorker } from '../../engine/runner';
 
 /** Shortest side of a rail thumbnail's picture: twice the 36 px row picture, for dense screens. */
 export const THUMB_SHORT_SIDE = 96;
@@ -79,16 +80,25 @@ function pump(): void {
     const job = queue.shift()!;
     const id = nextId++;
     inFlight.set(id, job);
-    const request: SmallPictureRequest = { id, file: job.file, width: job.width, quality: job.quality };
+    const request: SmallPictureRequest = { id, smallPicture: job.file, width: job.width, quality: job.quality };
     ensureWorker().postMessage(request);
   }
 }
 
 function ensureWorker(): Worker {
   if (!worker) {
-    worker = new Worker(new URL('./picture.worker.ts', import.meta.url), { type: 'module', name: 'small-picture' });
-    worker.onmessage = (event: MessageEvent<SmallPictureReply>) => finish(event.data.id, 'blob' in event.data ? event.data.blob : null);
-    worker.onerror = () => failAll();
+    const fresh = createWorker();
+    fresh.onmessage = (event: MessageEvent<SmallPictureResponse | null>) => {
+      const reply = event.data;
+      // The engine's worker also says when it holds its life lock; that message has no id.
+      if (typeof reply?.id !== 'number') return;
+      finish(reply.id, reply.ok ? reply.blob : null);
+    };
+    // A worker ended here reports its end later; only the current one's failure fails its jobs.
+    fresh.onerror = () => {
+      if (worker === fresh) failAll();
+    };
+    worker = fresh;
   }
   return worker;
 }
