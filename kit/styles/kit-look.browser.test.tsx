@@ -404,6 +404,7 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
   test.each([
     { phase: 'offered', version: '2.0.0', notes: 'Faster exports.\nFixes.', percent: 0 },
     { phase: 'downloading', version: '2.0.0', notes: '', percent: 42 },
+    { phase: 'error', version: '2.0.0', notes: '', percent: 30 },
   ] as const)('the update dialog while $phase', async (snapshot) => {
     show(theme, <UpdateDialog snapshot={snapshot} lang="en" onAccept={() => {}} onDismiss={() => {}} onRetry={() => {}} onInstall={() => {}} />);
     await expect.poll(() => document.querySelector('dialog')?.matches(':modal')).toBe(true);
