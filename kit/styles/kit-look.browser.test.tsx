@@ -390,6 +390,20 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
     expectReadable(document.body);
   });
 
+  test("the results panel's error block on a pane", () => {
+    show(
+      theme,
+      <div className="pane">
+        <div className="results">
+          <div className="errors">
+            <p>broken.png:Could not decode</p>
+          </div>
+        </div>
+      </div>,
+    );
+    expectReadable(document.querySelector('.errors')!);
+  });
+
   test('an open confirm dialog over its backdrop', async () => {
     show(
       theme,
