@@ -250,7 +250,7 @@ describe.each(THEMES)('kit components, %s theme', (theme) => {
       </>,
     );
     await userEvent.hover(byId('primary'));
-    expectColour(parseColour(style(byId('primary')).backgroundColor), token('--brand-strong'));
+    expectColour(parseColour(style(byId('primary')).backgroundColor), token('--brand'));
     expectColour(parseColour(style(byId('primary')).color), parseColour('#ffffff'));
     await userEvent.hover(byId('danger'));
     expectColour(parseColour(style(byId('danger')).backgroundColor), token('--danger'));
@@ -261,6 +261,29 @@ describe.each(THEMES)('kit components, %s theme', (theme) => {
   });
 });
 
+describe.each(THEMES)('hovered primary buttons, %s theme', (theme) => {
+  // Read back from the screen: the hover shade is painted over the fill, which a computed colour does not show.
+  test.each([
+    ['the kit', 'qzk-btn qzk-btn-primary'],
+    ['the application', 'primary'],
+  ])('%s: white text reads at 3:1 on the painted fill', async (_, className) => {
+    show(
+      theme,
+      <button className={className} id="go">
+        Start
+      </button>,
+    );
+    const button = byId('go');
+    await userEvent.hover(button);
+    expect(button.matches(':hover')).toBe(true);
+    const pixel = await pixelsOf(button);
+    const fill = pixel(4, button.getBoundingClientRect().height / 2);
+    expectColour(parseColour(style(button).color), parseColour('#ffffff'));
+    expect(contrastRatio(parseColour('#ffffff'), fill)).toBeGreaterThanOrEqual(3);
+    // The hover still shows: the fill is visibly darker than the resting brand.
+    expect(contrastRatio(token('--brand'), fill)).toBeGreaterThan(1.15);
+  });
+});
 
 describe.each(THEMES)('window header, %s theme', (theme) => {
   // What a host's generic button rules typically carry; none of it may reach the header's buttons.
@@ -367,6 +390,20 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
     expectReadable(document.body);
   });
 
+  test("the results panel's error block on a pane", () => {
+    show(
+      theme,
+      <div className="pane">
+        <div className="results">
+          <div className="errors">
+            <p>broken.png:Could not decode</p>
+          </div>
+        </div>
+      </div>,
+    );
+    expectReadable(document.querySelector('.errors')!);
+  });
+
   test('an open confirm dialog over its backdrop', async () => {
     show(
       theme,
@@ -381,6 +418,7 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
   test.each([
     { phase: 'offered', version: '2.0.0', notes: 'Faster exports.\nFixes.', percent: 0 },
     { phase: 'downloading', version: '2.0.0', notes: '', percent: 42 },
+    { phase: 'error', version: '2.0.0', notes: '', percent: 30 },
   ] as const)('the update dialog while $phase', async (snapshot) => {
     show(theme, <UpdateDialog snapshot={snapshot} lang="en" onAccept={() => {}} onDismiss={() => {}} onRetry={() => {}} onInstall={() => {}} />);
     await expect.poll(() => document.querySelector('dialog')?.matches(':modal')).toBe(true);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import type { BatchReport, ProcessResult } from '../../engine/records';
-import { i18n } from '../../kit';
+import { formatBytes, i18n } from '../../kit';
 import { buttonByText, click, render } from '../dom-harness';
 import { ReportPanel } from './ReportPanel';
 
@@ -70,7 +70,8 @@ describe('report panel', () => {
     const c = show({ results: [result(0, before, after)], errors: [] });
     const sizes = c.querySelectorAll('.results-list .file-meta')[1];
     expect(sizes.classList.contains(cls)).toBe(true);
-    expect(sizes.textContent?.endsWith(delta)).toBe(true);
+    // The change follows the output size directly, with no space before the bracket.
+    expect(sizes.textContent).toBe(`${formatBytes(before)} → ${formatBytes(after)}${delta}`);
   });
 
   test('a total of the sizes and an ICO button named after the output', () => {

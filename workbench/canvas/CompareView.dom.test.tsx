@@ -1,0 +1,23 @@
+import { afterEach, expect, test } from 'vitest';
+import { i18n } from '../../kit';
+import { render } from '../dom-harness';
+import { CompareView } from './CompareView';
+
+i18n.setLang('en');
+let unmount = () => {};
+afterEach(() => unmount());
+
+// The no-change chip follows the options alone, so it already shows in the empty stage before any image.
+test.each([
+  [false, true, true],
+  [true, true, true],
+  [false, false, false],
+  [true, false, false],
+])('with a file %s and no change %s the chip shows: %s', (hasFile, noChange, shown) => {
+  const view = render(
+    <CompareView hasFile={hasFile} sourceUrl={hasFile ? 'blob:in' : null} afterUrl={null} split={50} onSplit={() => {}} noChange={noChange} onChooseFiles={() => {}} />,
+  );
+  unmount = view.unmount;
+  const chip = [...view.container.querySelectorAll('.compare-chip')].find((el) => el.textContent === i18n.t('canvas.noopHint'));
+  expect(chip !== undefined).toBe(shown);
+});
