@@ -1,6 +1,6 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives only while it has work.
-import type { PictureSize } from './pictureSize';
+import type { PictureSize } from '../../engine/picture-size';
 import type { SmallPictureReply, SmallPictureRequest } from './protocol';
 
 /** Shortest side of a rail thumbnail's picture: twice the 36 px row picture, for dense screens. */
