@@ -57,35 +57,54 @@ function shrinkFactor(frame: Frame): number {
   return Math.max(frame.target.width / frame.turned.width, frame.target.height / frame.turned.height);
 }
 
-/**
- * For a huge picture that the options shrink, its full size and the smaller size to decode it
- * at, read from the header. Only where the header's size is the upright size: the orientations
- * that swap the sides are left to the whole decode, as engines differ in which sides a decode's
- * resize names for them.
- */
-async function directShrink(file: File, o: ResolvedOptions): Promise<{ full: ImageSize; decoded: ImageSize } | null> {
+/** What the header tells before decoding: the upright size, and whether the engine turns it. */
+interface Header {
+  upright: ImageSize;
+  /** Whether the orientation swaps the sides. */
+  swapped: boolean;
+}
+
+async function headerOf(file: File): Promise<Header | null> {
   const header = await pictureHeaderOf(file);
-  if (!header || header.width * header.height <= DIRECT_SHRINK_AREA) return null;
-  if (header.orientation === null || header.orientation > 4) return null;
-  const full = { width: header.width, height: header.height };
-  const f = shrinkFactor(frameOf(full, o));
+  if (!header || header.orientation === null) return null;
+  const swapped = header.orientation > 4;
+  return { upright: swapped ? { width: header.height, height: header.width } : { width: header.width, height: header.height }, swapped };
+}
+
+function checkWebpSize(target: ImageSize, o: ResolvedOptions): void {
+  if (o.output.format === 'image/webp' && Math.max(target.width, target.height) > WEBP_MAX_SIDE) {
+    throw new Error(MESSAGES.webpTooLarge(target.width, target.height, WEBP_MAX_SIDE));
+  }
+}
+
+/**
+ * For a huge picture that the options shrink, the smaller size to decode it at. Not for the
+ * orientations that swap the sides: engines differ in which sides a decode's resize names then,
+ * so those pictures decode whole.
+ */
+function directShrink(header: Header, frame: Frame): ImageSize | null {
+  const { upright } = header;
+  if (header.swapped || upright.width * upright.height <= DIRECT_SHRINK_AREA) return null;
+  const f = shrinkFactor(frame);
   if (!(f < 1)) return null;
-  return { full, decoded: { width: Math.max(1, Math.round(full.width * f)), height: Math.max(1, Math.round(full.height * f)) } };
+  return { width: Math.max(1, Math.round(upright.width * f)), height: Math.max(1, Math.round(upright.height * f)) };
 }
 
 /** The steps after resolution; the options are read only through the resolved record. */
 export async function processResolved(file: File, o: ResolvedOptions, index = 0): Promise<ProcessResult> {
-  const shrink = await directShrink(file, o);
-  const bitmaps = [await decodeImage(file, shrink?.decoded)];
+  // What the header tells is judged before the picture costs a decode.
+  const header = await headerOf(file);
+  const early = header && frameOf(header.upright, o);
+  if (early) checkWebpSize(early.target, o);
+  const shrink = header && early ? directShrink(header, early) : null;
+  const bitmaps = [await decodeImage(file, shrink ?? undefined)];
   const made: Canvas[] = [];
   try {
     const picture = bitmaps[0];
     // Sizes come from the whole picture; the crop's fractions then apply to the smaller copy.
-    const frame = frameOf(shrink ? shrink.full : picture, o);
+    const frame = shrink && early ? early : frameOf(picture, o);
     const { target } = frame;
-    if (o.output.format === 'image/webp' && Math.max(target.width, target.height) > WEBP_MAX_SIDE) {
-      throw new Error(MESSAGES.webpTooLarge(target.width, target.height, WEBP_MAX_SIDE));
-    }
+    checkWebpSize(target, o);
 
     let canvas: Canvas;
     try {
