@@ -47,7 +47,7 @@ describe('JPEG orientation from the header', () => {
     ['little-endian 6', exifJpeg(true, 6), 6],
     ['big-endian 8', exifJpeg(false, 8), 8],
     ['no EXIF block', jpeg, 1],
-    ['not a JPEG', png, 1],
+    ['not a JPEG', png, null],
     ['cut inside the EXIF block', exifJpeg(true, 6).slice(0, 20), null],
   ])('%s', (_name, bytes, orientation) => {
     expect(readJpegOrientation(Uint8Array.from(bytes))).toBe(orientation);

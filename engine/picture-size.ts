@@ -62,11 +62,12 @@ function jpegSize(bytes: Uint8Array, view: DataView): PictureSize | null {
 }
 
 /**
- * The EXIF orientation (1 to 8) of a JPEG's header; 1 when it records none. Null when the
- * header cannot be read far enough to tell.
+ * The EXIF orientation (1 to 8) of a JPEG's header; 1 when it records none. Null for other
+ * formats, whose EXIF blocks engines treat differently, and when the header cannot be read far
+ * enough to tell.
  */
 export function readJpegOrientation(bytes: Uint8Array): number | null {
-  if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return 1;
+  if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return null;
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   let i = 2;
   while (i + 4 <= bytes.length) {

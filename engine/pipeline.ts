@@ -57,7 +57,7 @@ function shrinkFactor(frame: Frame): number {
   return Math.max(frame.target.width / frame.turned.width, frame.target.height / frame.turned.height);
 }
 
-/** What the header tells before decoding: the upright size, and whether the engine turns it. */
+/** What a JPEG's header tells before decoding: the upright size, and whether the engine turns it. */
 interface Header {
   upright: ImageSize;
   /** Whether the orientation swaps the sides. */
