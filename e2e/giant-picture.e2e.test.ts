@@ -122,8 +122,7 @@ test('desktop program: the page keeps answering while the giant photo is added, 
         await page.keyboard.up('Control');
       },
     });
-    // Adding and selecting are the page's own work; the run's stall here comes from the engine's worker.
-    expect(Math.max(gaps.add, gaps.select), JSON.stringify(gaps)).toBeLessThan(WORST_GAP_MS);
+    expect(Math.max(...Object.values(gaps)), JSON.stringify(gaps)).toBeLessThan(WORST_GAP_MS);
   } finally {
     await program.stop();
   }

@@ -1,7 +1,7 @@
 // Canvas operations shared by every engine stage: decoding, making canvases, contexts, encoding.
 import { encodedSize } from './encoded-size';
 import { checkedCanvas, WEBP_MAX_SIDE } from './limits';
-import { MESSAGES, errorText } from './records';
+import { MESSAGES, errorText, type ImageSize } from './records';
 
 export type Canvas = OffscreenCanvas | HTMLCanvasElement;
 export type Context2d = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
@@ -39,9 +39,15 @@ function orientationOptions(): Promise<ImageBitmapOptions> {
   return orientationOption;
 }
 
-/** Decodes with the orientation recorded in the image applied, so the bitmap is upright. */
-export async function decodeImage(blob: Blob): Promise<ImageBitmap> {
-  const options = await orientationOptions();
+/**
+ * Decodes with the orientation recorded in the image applied, so the bitmap is upright;
+ * straight at a smaller size when one is given.
+ */
+export async function decodeImage(blob: Blob, size?: ImageSize): Promise<ImageBitmap> {
+  const orientation = await orientationOptions();
+  const options: ImageBitmapOptions = size
+    ? { ...orientation, resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' }
+    : orientation;
   try {
     return await createImageBitmap(blob, options);
   } catch (error) {

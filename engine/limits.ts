@@ -8,6 +8,13 @@ import { MESSAGES, type ImageSize } from './records';
 /** The WebP format stores each side in 14 bits. */
 export const WEBP_MAX_SIDE = 16383;
 
+/**
+ * Area above which a picture that the options shrink is decoded straight at the smaller size:
+ * decoding it whole first costs a gigabyte and many seconds, and may not fit a canvas at all.
+ * Smaller pictures decode whole, so their pixels come from the same resampling as always.
+ */
+export const DIRECT_SHRINK_AREA = 100_000_000;
+
 /** Longest side above which probing stops; far past any engine's canvases. */
 const SIDE_CEILING = 1 << 20;
 

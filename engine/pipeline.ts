@@ -2,8 +2,9 @@
 import { createCanvas, decodeImage, encodeOutput, getContext2d, releaseCanvas, type Canvas, type CanvasSource } from './canvas';
 import { cropToPixels, rotatedBounds, targetSize } from './geometry';
 import { buildIco } from './ico';
-import { canvasMayHold, canvasTooLarge, CanvasSizeError, WEBP_MAX_SIDE } from './limits';
+import { canvasMayHold, canvasTooLarge, CanvasSizeError, DIRECT_SHRINK_AREA, WEBP_MAX_SIDE } from './limits';
 import { renameOutput, replaceExtension } from './naming';
+import { pictureHeaderOf } from './picture-size';
 import { resolveOptions, resolveTransform, type ResolvedOptions } from './options';
 import { MESSAGES, type FractionRect, type ImageSize, type ProcessOptions, type ProcessResult, type TransformOptions } from './records';
 import { applyEffects } from './stages/effects';
@@ -42,7 +43,7 @@ function cropAndTurn(bitmap: ImageBitmap, o: ResolvedOptions, made: Canvas[]): C
  * and the limits otherwise.
  */
 async function shrunkPicture(bitmap: ImageBitmap, frame: Frame): Promise<ImageBitmap> {
-  const f = Math.max(frame.target.width / frame.turned.width, frame.target.height / frame.turned.height);
+  const f = shrinkFactor(frame);
   if (!(f < 1) || !canvasMayHold(frame.target)) throw canvasTooLarge(bitmap);
   return createImageBitmap(bitmap, {
     resizeWidth: Math.max(1, Math.round(bitmap.width * f)),
@@ -51,23 +52,66 @@ async function shrunkPicture(bitmap: ImageBitmap, frame: Frame): Promise<ImageBi
   });
 }
 
+/** The scale that brings the picture, after crop and turn, to about the output size. */
+function shrinkFactor(frame: Frame): number {
+  return Math.max(frame.target.width / frame.turned.width, frame.target.height / frame.turned.height);
+}
+
+/** What a JPEG's header tells before decoding: the upright size, and whether the engine turns it. */
+interface Header {
+  upright: ImageSize;
+  /** Whether the orientation swaps the sides. */
+  swapped: boolean;
+}
+
+async function headerOf(file: File): Promise<Header | null> {
+  const header = await pictureHeaderOf(file);
+  if (!header || header.orientation === null) return null;
+  const swapped = header.orientation > 4;
+  return { upright: swapped ? { width: header.height, height: header.width } : { width: header.width, height: header.height }, swapped };
+}
+
+function checkWebpSize(target: ImageSize, o: ResolvedOptions): void {
+  if (o.output.format === 'image/webp' && Math.max(target.width, target.height) > WEBP_MAX_SIDE) {
+    throw new Error(MESSAGES.webpTooLarge(target.width, target.height, WEBP_MAX_SIDE));
+  }
+}
+
+/**
+ * For a huge picture that the options shrink, the smaller size to decode it at. Not for the
+ * orientations that swap the sides: engines differ in which sides a decode's resize names then,
+ * so those pictures decode whole.
+ */
+function directShrink(header: Header, frame: Frame): ImageSize | null {
+  const { upright } = header;
+  if (header.swapped || upright.width * upright.height <= DIRECT_SHRINK_AREA) return null;
+  const f = shrinkFactor(frame);
+  if (!(f < 1)) return null;
+  return { width: Math.max(1, Math.round(upright.width * f)), height: Math.max(1, Math.round(upright.height * f)) };
+}
+
 /** The steps after resolution; the options are read only through the resolved record. */
 export async function processResolved(file: File, o: ResolvedOptions, index = 0): Promise<ProcessResult> {
-  const bitmaps = [await decodeImage(file)];
+  // What the header tells is judged before the picture costs a decode.
+  const header = await headerOf(file);
+  const early = header && frameOf(header.upright, o);
+  if (early) checkWebpSize(early.target, o);
+  const shrink = header && early ? directShrink(header, early) : null;
+  const bitmaps = [await decodeImage(file, shrink ?? undefined)];
   const made: Canvas[] = [];
   try {
     const picture = bitmaps[0];
-    const frame = frameOf(picture, o);
+    // Sizes come from the whole picture; the crop's fractions then apply to the smaller copy.
+    const frame = shrink && early ? early : frameOf(picture, o);
     const { target } = frame;
-    if (o.output.format === 'image/webp' && Math.max(target.width, target.height) > WEBP_MAX_SIDE) {
-      throw new Error(MESSAGES.webpTooLarge(target.width, target.height, WEBP_MAX_SIDE));
-    }
+    checkWebpSize(target, o);
 
     let canvas: Canvas;
     try {
       canvas = cropAndTurn(picture, o, made);
     } catch (error) {
-      if (!(error instanceof CanvasSizeError)) throw error;
+      // A copy decoded small already is as small as the output allows.
+      if (!(error instanceof CanvasSizeError) || shrink) throw error;
       // Too large for a canvas at its own size: go on from a smaller copy, with the crop's
       // fractions applied to that copy.
       for (const c of made.splice(0)) releaseCanvas(c);

@@ -1,6 +1,6 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives only while it has work.
-import type { PictureSize } from './pictureSize';
+import type { PictureSize } from '../../engine/picture-size';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
 

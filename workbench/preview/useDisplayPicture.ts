@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { pictureSizeOf } from './pictureSize';
+import { pictureSizeOf } from '../../engine/picture-size';
 import { canMakeSmallPictures, displayWidth, requestSmallPicture } from './smallPicture';
 
 /**

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type RefObject } from 'react';
-import { pictureSizeOf } from '../preview/pictureSize';
+import { pictureSizeOf } from '../../engine/picture-size';
 import { canMakeSmallPictures, requestSmallPicture, thumbWidth } from '../preview/smallPicture';
 import { useObjectUrl } from '../useObjectUrl';
 

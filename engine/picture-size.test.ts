@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { readPictureSize } from './pictureSize';
+import { readJpegOrientation, readPictureSize } from './picture-size';
 
 const u16be = (n: number) => [n >> 8, n & 255];
 const u16le = (n: number) => [n & 255, n >> 8];
@@ -30,5 +30,26 @@ describe('picture size from the header', () => {
     ['not a picture', text('hello world, not a picture at all'), null],
   ])('%s', (_name, bytes, size) => {
     expect(readPictureSize(Uint8Array.from(bytes))).toEqual(size);
+  });
+});
+
+// APP1 "Exif" with a TIFF header and IFD0 holding one entry, tag 0x0112 (SHORT, count 1).
+function exifJpeg(little: boolean, orientation: number): number[] {
+  const u16 = little ? u16le : u16be;
+  const u32 = little ? u32le : u32be;
+  const tiff = [...text(little ? 'II' : 'MM'), ...u16(42), ...u32(8), ...u16(1), ...u16(0x0112), ...u16(3), ...u32(1), ...u16(orientation), 0, 0, ...u32(0)];
+  const app1 = [...text('Exif'), 0, 0, ...tiff];
+  return [0xff, 0xd8, 0xff, 0xe1, ...u16be(app1.length + 2), ...app1, ...jpeg.slice(2)];
+}
+
+describe('JPEG orientation from the header', () => {
+  test.each([
+    ['little-endian 6', exifJpeg(true, 6), 6],
+    ['big-endian 8', exifJpeg(false, 8), 8],
+    ['no EXIF block', jpeg, 1],
+    ['not a JPEG', png, null],
+    ['cut inside the EXIF block', exifJpeg(true, 6).slice(0, 20), null],
+  ])('%s', (_name, bytes, orientation) => {
+    expect(readJpegOrientation(Uint8Array.from(bytes))).toBe(orientation);
   });
 });

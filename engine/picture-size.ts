@@ -1,4 +1,4 @@
-// Pixel size of a picture read from its header, so the page can judge a file before anything decodes it.
+// Pixel size of a picture read from its header, so a file can be judged before anything decodes it.
 
 export interface PictureSize {
   width: number;
@@ -59,6 +59,63 @@ function jpegSize(bytes: Uint8Array, view: DataView): PictureSize | null {
     i += 2 + view.getUint16(i + 2);
   }
   return null;
+}
+
+/**
+ * The EXIF orientation (1 to 8) of a JPEG's header; 1 when it records none. Null for other
+ * formats, whose EXIF blocks engines treat differently, and when the header cannot be read far
+ * enough to tell.
+ */
+export function readJpegOrientation(bytes: Uint8Array): number | null {
+  if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let i = 2;
+  while (i + 4 <= bytes.length) {
+    if (bytes[i] !== 0xff) return null;
+    const marker = bytes[i + 1];
+    if (marker === 0xff) {
+      i += 1;
+      continue;
+    }
+    // The picture data starts: no EXIF block came before it.
+    if (marker === 0xda || (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)) return 1;
+    const length = view.getUint16(i + 2);
+    if (marker === 0xe1 && i + 2 + length <= bytes.length && ascii(bytes, i + 4, 4) === 'Exif') {
+      return exifOrientation(new DataView(bytes.buffer, bytes.byteOffset + i + 10, length - 8));
+    }
+    i += 2 + length;
+  }
+  return null;
+}
+
+function exifOrientation(tiff: DataView): number | null {
+  if (tiff.byteLength < 8) return null;
+  const order = tiff.getUint16(0);
+  if (order !== 0x4949 && order !== 0x4d4d) return null;
+  const little = order === 0x4949;
+  const ifd = tiff.getUint32(4, little);
+  if (ifd + 2 > tiff.byteLength) return null;
+  const count = tiff.getUint16(ifd, little);
+  for (let k = 0; k < count; k++) {
+    const entry = ifd + 2 + k * 12;
+    if (entry + 12 > tiff.byteLength) return null;
+    if (tiff.getUint16(entry, little) === 0x0112) {
+      const value = tiff.getUint16(entry + 8, little);
+      return value >= 1 && value <= 8 ? value : 1;
+    }
+  }
+  return 1;
+}
+
+/** The stored size and orientation of a blob's header, read without decoding the picture. */
+export async function pictureHeaderOf(blob: Blob): Promise<(PictureSize & { orientation: number | null }) | null> {
+  try {
+    const bytes = new Uint8Array(await blob.slice(0, HEADER_BYTES).arrayBuffer());
+    const size = readPictureSize(bytes);
+    return size && { ...size, orientation: readJpegOrientation(bytes) };
+  } catch {
+    return null;
+  }
 }
 
 /** The header of a blob, read without decoding the picture. */
