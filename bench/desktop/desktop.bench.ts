@@ -3,11 +3,12 @@
 // memory (Pss summed over its process tree) at idle, with 96 photos listed, at a run's peak and after Clear all.
 import { execFile } from 'node:child_process';
 import { copyFile, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
+import { treePssMiB } from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -35,35 +36,6 @@ async function photos(dir: string, count: number): Promise<string[]> {
     copies.push(target);
   }
   return copies;
-}
-
-/** Proportional set size of a process and all its descendants, in MiB. */
-function treePssMiB(root: number): number {
-  const parent = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const inTree = (pid: number): boolean => {
-    for (let p: number | undefined = pid; p; p = parent.get(p)) if (p === root) return true;
-    return false;
-  };
-  let kib = 0;
-  for (const pid of parent.keys()) {
-    if (!inTree(pid)) continue;
-    try {
-      const match = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      kib += match ? Number(match[1]) : 0;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return kib / 1024;
 }
 
 // Run key to the results panel, timed inside the page.

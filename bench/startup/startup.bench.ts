@@ -2,10 +2,11 @@
 // processes at that moment; then the same for headless Chromium loading the same dist/ over a
 // local HTTP server. Each side is started several times and the median is kept.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'vitest';
+import { treeRssMiB } from '../support/process-tree';
 import { connectBrowser, freePort, launchProgram, ROOT } from '../../e2e/desktop-program';
 import { serveFolder } from '../../e2e/workbench-harness';
 
@@ -16,35 +17,6 @@ const OUT = process.env.STARTUP_BENCH_OUT ?? join(tmpdir(), 'startup-bench.txt')
 interface Sample {
   loadMs: number;
   rssMiB: number;
-}
-
-// Resident memory of a process and all its descendants, from /proc.
-function treeRssMiB(root: number): number {
-  const parent = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const inTree = (pid: number): boolean => {
-    for (let p: number | undefined = pid; p; p = parent.get(p)) if (p === root) return true;
-    return false;
-  };
-  let kib = 0;
-  for (const pid of parent.keys()) {
-    if (!inTree(pid)) continue;
-    try {
-      const match = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      kib += match ? Number(match[1]) : 0;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return kib / 1024;
 }
 
 interface Started {
