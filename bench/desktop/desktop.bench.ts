@@ -2,12 +2,12 @@
 // headless Chromium and against cwebp in 4 processes, interleaved round by round; then the program's
 // memory (Pss summed over its process tree) at idle, with 96 photos listed, at a run's peak and after Clear all.
 import { execFile } from 'node:child_process';
-import { copyFile, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
+import { wallpaperCopies } from '../support/wallpaper-photo';
 import { treePssMiB } from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
@@ -15,28 +15,11 @@ import { ROOT, startProgram } from '../../e2e/desktop-program';
 import { launchChromium, openWorkbench, serveFolder } from '../../e2e/workbench-harness';
 
 const run = promisify(execFile);
-const WALLPAPERS = '/usr/share/wallpapers';
 const SPEED_PHOTOS = 48;
 const MEMORY_PHOTOS = 96;
 const ROUNDS = Number(process.env.DESKTOP_BENCH_ROUNDS ?? 3);
 const OUT = process.env.DESKTOP_BENCH_OUT ?? join(tmpdir(), 'desktop-bench.txt');
 const INPUT = '.app > input[type="file"]';
-
-async function photos(dir: string, count: number): Promise<string[]> {
-  const found: string[] = [];
-  for (const name of (await readdir(WALLPAPERS)).sort()) {
-    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
-    if (existsSync(path)) found.push(path);
-  }
-  if (found.length === 0) throw new Error('no wallpapers: install plasma-workspace-wallpapers');
-  const copies: string[] = [];
-  for (let i = 0; i < count; i++) {
-    const target = join(dir, `photo-${String(i).padStart(3, '0')}.jpg`);
-    await copyFile(found[i % found.length], target);
-    copies.push(target);
-  }
-  return copies;
-}
 
 // Run key to the results panel, timed inside the page.
 const timedRun = `new Promise((resolve) => {
@@ -144,7 +127,7 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 test('desktop program against headless Chromium and cwebp', async () => {
   const work = await mkdtemp(join(tmpdir(), 'desktop-bench-'));
-  const files = await photos(work, MEMORY_PHOTOS);
+  const files = await wallpaperCopies(work, MEMORY_PHOTOS, 3);
   const speedFiles = files.slice(0, SPEED_PHOTOS);
   const outDir = await mkdtemp(join(tmpdir(), 'desktop-bench-cwebp-'));
   const served = await serveFolder(join(ROOT, 'dist'));

@@ -1,17 +1,36 @@
 // The benchmarks' large photo: a system wallpaper scaled up and encoded as JPEG in the page.
-import { readdir, readFile, writeFile } from 'node:fs/promises';
+import { copyFile, readdir, readFile, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright';
 
 const WALLPAPERS = '/usr/share/wallpapers';
 
-export async function wallpaper(): Promise<string> {
+/** Every 2560x1600 system wallpaper, in name order. */
+export async function wallpapers(): Promise<string[]> {
+  const found: string[] = [];
   for (const name of (await readdir(WALLPAPERS)).sort()) {
     const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
-    if (existsSync(path)) return path;
+    if (existsSync(path)) found.push(path);
   }
-  throw new Error('no wallpapers: install plasma-workspace-wallpapers');
+  if (found.length === 0) throw new Error('no wallpapers: install plasma-workspace-wallpapers');
+  return found;
+}
+
+export async function wallpaper(): Promise<string> {
+  return (await wallpapers())[0];
+}
+
+/** `count` photos in `dir`, "photo-<i>.jpg" with `digits` digits; fewer wallpapers than photos repeat under distinct names. */
+export async function wallpaperCopies(dir: string, count: number, digits: number): Promise<string[]> {
+  const found = await wallpapers();
+  const copies: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const target = join(dir, `photo-${String(i).padStart(digits, '0')}.jpg`);
+    await copyFile(found[i % found.length], target);
+    copies.push(target);
+  }
+  return copies;
 }
 
 /** Writes `source` scaled to width × height as a JPEG at `target`; `smoothing` sets the canvas's scaling quality. */

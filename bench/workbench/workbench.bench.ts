@@ -1,34 +1,16 @@
 // The user's path through the built workbench against the engine's own runBatch on the same photos and options.
-import { copyFile, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'vitest';
+import { wallpaperCopies } from '../support/wallpaper-photo';
 import { DEFAULT_OPTIONS } from '../../workbench/options';
 import { buildPage, launchChromium, openWorkbench, serveFolder } from '../../e2e/workbench-harness';
 
-const WALLPAPERS = '/usr/share/wallpapers';
 const PHOTO_COUNT = 24;
 const ROUNDS = 5;
 const OUT = process.env.WB_BENCH_OUT ?? join(tmpdir(), 'workbench-bench.txt');
-
-async function photos(dir: string): Promise<string[]> {
-  const found: string[] = [];
-  for (const name of (await readdir(WALLPAPERS)).sort()) {
-    const path = join(WALLPAPERS, name, 'contents/images/2560x1600.jpg');
-    if (existsSync(path)) found.push(path);
-  }
-  if (found.length === 0) throw new Error('no wallpapers: install plasma-workspace-wallpapers');
-  // Fewer wallpapers than photos wanted: repeat them under distinct names.
-  const copies: string[] = [];
-  for (let i = 0; i < PHOTO_COUNT; i++) {
-    const target = join(dir, `photo-${String(i).padStart(2, '0')}.jpg`);
-    await copyFile(found[i % found.length], target);
-    copies.push(target);
-  }
-  return copies;
-}
 
 // The best round of each: other load on the machine only ever adds time.
 const best = (values: number[]) => Math.min(...values);
@@ -37,7 +19,7 @@ test('workbench run time against the engine alone', { timeout: 900000 }, async (
   const photoDir = await mkdtemp(join(tmpdir(), 'wb-photos-'));
   const pageDir = await buildPage();
   const engineDir = await buildPage(fileURLToPath(new URL('./engine-page', import.meta.url)));
-  const files = await photos(photoDir);
+  const files = await wallpaperCopies(photoDir, PHOTO_COUNT, 2);
   const workbench = await serveFolder(pageDir);
   const engine = await serveFolder(engineDir);
   const browser = await launchChromium();
