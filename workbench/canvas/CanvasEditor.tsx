@@ -7,21 +7,12 @@ import type { EditorTool, WorkbenchMode } from '../options';
 import { useDisplayPicture } from '../preview/useDisplayPicture';
 import { useObjectUrl } from '../useObjectUrl';
 import { CompareView } from './CompareView';
+import { CROP_RATIOS, type CropRatio } from './cropRatios';
 import { isNoChange } from './noChange';
 import { SingleStage } from './SingleStage';
 import { cropFromSelection, mapRect, ORIGINAL_FRAME, remapRegions, type Frame } from './stageGeometry';
 import { useLiveRender } from './useLiveRender';
 import { useNaturalSize } from './useNaturalSize';
-
-export type CropRatio = 'free' | '1' | '1.3333' | '1.7778' | '0.5625';
-
-export const CROP_RATIOS: readonly { value: CropRatio; key: string }[] = [
-  { value: 'free', key: 'crop.ratioFree' },
-  { value: '1', key: 'crop.ratio1' },
-  { value: '1.3333', key: 'crop.ratio43' },
-  { value: '1.7778', key: 'crop.ratio169' },
-  { value: '0.5625', key: 'crop.ratio916' },
-];
 
 const SINGLE_TOOLS = [
   { tool: 'crop', key: 'tool.crop', Icon: CropIcon },
@@ -154,7 +145,10 @@ export function CanvasEditor(props: CanvasEditorProps) {
         />
       ) : (
         <SingleStage
-          {...props}
+          file={file}
+          edit={edit}
+          tool={tool}
+          onWatermarkChange={props.onWatermarkChange}
           live={live}
           sourceUrl={sourceUrl}
           logoUrl={logoUrl}

@@ -1,12 +1,18 @@
 import { memo, useEffect, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { clamp01, trimSpace, type FractionRect, type ImageSize, type ImageWatermark, type TextWatermark, type Watermark } from '../../engine/records';
 import { useT } from '../../kit';
-import type { CanvasEditorProps, CropRatio } from './CanvasEditor';
+import type { FileEdit } from '../edits';
+import type { EditorTool } from '../options';
+import type { CropRatio } from './cropRatios';
 import type { LiveRender } from './liveRender';
 import { fitBox, MIN_COMMIT, MIN_SHOWN, pointerFraction, selectionShape, type FitBox, type Point } from './stageGeometry';
 import { useElementSize } from './useElementSize';
 
-export interface SingleStageProps extends CanvasEditorProps {
+export interface SingleStageProps {
+  file: File | null;
+  edit: FileEdit | undefined;
+  tool: EditorTool;
+  onWatermarkChange(watermark: Watermark): void;
   live: LiveRender | null;
   sourceUrl: string | null;
   logoUrl: string | null;

@@ -2,7 +2,7 @@
 // between the original picture and the processed pictures made from it.
 import { composeCrop } from '../../engine/geometry';
 import { clamp01, type FractionRect, type ImageSize, type TransformOptions } from '../../engine/records';
-import type { CropRatio } from './CanvasEditor';
+import type { CropRatio } from './cropRatios';
 
 /** A selection is drawn once both sides reach this; it is reported once both reach MIN_COMMIT. */
 export const MIN_SHOWN = 0.005;
