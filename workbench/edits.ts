@@ -3,6 +3,10 @@ import type { FractionRect, MosaicOptions, Watermark } from '../engine/records';
 /** Per-file refinements made in single-image mode; merged into that file's options at run time. */
 export interface FileEdit {
   crop?: FractionRect;
+  /**
+   * Regions in fractions of the picture the crop makes. A region the crop leaves out reaches past that
+   * picture and is kept, so widening or removing the crop brings it back; a run uses only the part inside.
+   */
   mosaic?: MosaicOptions;
   /** A placed watermark ("point" layout) that replaces the batch watermark for this file. */
   watermark?: Watermark;

@@ -82,15 +82,17 @@ describe('regions follow a changed crop', () => {
   test.each<[string, Frame, Frame, FractionRect[], FractionRect[]]>([
     ['crop added: a region moves and grows with it', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
       [{ x: 0.6, y: 0.2, width: 0.2, height: 0.2 }], [{ x: 0.2, y: 0.2, width: 0.4, height: 0.2 }]],
-    ['wholly outside is dropped', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
-      [{ x: 0.1, y: 0.1, width: 0.2, height: 0.2 }], []],
-    ['partly outside is clipped', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
-      [{ x: 0.4, y: 0.1, width: 0.2, height: 0.2 }], [{ x: 0, y: 0.1, width: 0.2, height: 0.2 }]],
+    ['wholly outside is kept past the picture', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
+      [{ x: 0.1, y: 0.1, width: 0.2, height: 0.2 }], [{ x: -0.8, y: 0.1, width: 0.4, height: 0.2 }]],
+    ['partly outside keeps its whole size', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
+      [{ x: 0.4, y: 0.1, width: 0.2, height: 0.2 }], [{ x: -0.2, y: 0.1, width: 0.4, height: 0.2 }]],
     ['crop removed under a turn', { crop: { x: 0, y: 0, width: 0.5, height: 0.5 }, transform: { rotate: 90 } }, { crop: null, transform: { rotate: 90 } },
       [{ x: 0, y: 0, width: 1, height: 1 }], [{ x: 0.5, y: 0, width: 0.5, height: 0.5 }]],
   ])('%s', (_name, before, after, regions, expected) => {
     const moved = remapRegions(regions, before, after, original);
     expect(moved).toHaveLength(expected.length);
     moved.forEach((r, i) => close(r, expected[i]));
+    // Back to the first crop, every region is where it was drawn.
+    remapRegions(moved, after, before, original).forEach((r, i) => close(r, regions[i]));
   });
 });

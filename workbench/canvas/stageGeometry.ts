@@ -174,7 +174,8 @@ export function cropFromSelection(selection: FractionRect, shown: Frame, origina
   return composeCrop(cropOf(shown), toCropSpace(selection, shown, original));
 }
 
-function clipToUnit(rect: FractionRect): FractionRect | null {
+/** The part of a rectangle that lies on the picture, or null when none of it does. */
+export function clipToPicture(rect: FractionRect): FractionRect | null {
   const x0 = Math.max(0, rect.x);
   const y0 = Math.max(0, rect.y);
   const x1 = Math.min(1, rect.x + rect.width);
@@ -196,29 +197,33 @@ function sameFrame(a: Frame, b: Frame): boolean {
 
 /**
  * A rectangle on the picture made with `from`, placed on the picture made with `to` so that it covers the
- * same pixels of the original; clipped to that picture, or null when it falls wholly outside.
+ * same pixels of the original; it may reach past that picture.
  */
-export function mapRect(rect: FractionRect, from: Frame, to: Frame, original: ImageSize): FractionRect | null {
+export function moveRect(rect: FractionRect, from: Frame, to: Frame, original: ImageSize): FractionRect {
   if (sameFrame(from, to)) return rect;
   const fromCrop = cropOf(from);
   const toCrop = cropOf(to);
   const fromTurn = turnOf(from.transform, cropPixels(fromCrop, original));
   const toTurn = turnOf(to.transform, cropPixels(toCrop, original));
-  const mapped = corners(rect).map((p) => {
-    const inCrop = backward(p, fromTurn);
-    const ox = fromCrop.x + inCrop.x * fromCrop.width;
-    const oy = fromCrop.y + inCrop.y * fromCrop.height;
-    return forward({ x: (ox - toCrop.x) / toCrop.width, y: (oy - toCrop.y) / toCrop.height }, toTurn);
-  });
-  return clipToUnit(bounds(mapped));
+  return bounds(
+    corners(rect).map((p) => {
+      const inCrop = backward(p, fromTurn);
+      const ox = fromCrop.x + inCrop.x * fromCrop.width;
+      const oy = fromCrop.y + inCrop.y * fromCrop.height;
+      return forward({ x: (ox - toCrop.x) / toCrop.width, y: (oy - toCrop.y) / toCrop.height }, toTurn);
+    }),
+  );
 }
 
-/** Mosaic regions kept over what they hide when the crop changes from `before` to `after`. */
+/** `moveRect` clipped to the picture made with `to`, or null when it falls wholly outside. */
+export function mapRect(rect: FractionRect, from: Frame, to: Frame, original: ImageSize): FractionRect | null {
+  return clipToPicture(moveRect(rect, from, to, original));
+}
+
+/**
+ * Mosaic regions moved over what they hide when the crop changes from `before` to `after`. None is clipped
+ * or dropped: a region the crop leaves out comes back when the crop widens again.
+ */
 export function remapRegions(regions: readonly FractionRect[], before: Frame, after: Frame, original: ImageSize): FractionRect[] {
-  const kept: FractionRect[] = [];
-  for (const region of regions) {
-    const moved = mapRect(region, before, after, original);
-    if (moved) kept.push(moved);
-  }
-  return kept;
+  return regions.map((region) => moveRect(region, before, after, original));
 }
