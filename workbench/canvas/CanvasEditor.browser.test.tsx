@@ -3,7 +3,7 @@ import { flushSync } from 'react-dom';
 import { expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
 import type { ProcessOptions } from '../../engine/records';
-import { solid } from '../../engine/fixtures/pictures';
+import { BLUE, near, readPixels, RED, solid } from '../../engine/fixtures/pictures';
 import { LangProvider } from '../../kit';
 import { App } from '../App';
 import type { FileEdit } from '../edits';
@@ -34,12 +34,18 @@ interface Controls {
 }
 
 /** The editor with the state App would give it, driven from the test. */
-function mountEditor(first: File | null, options: ProcessOptions = DEFAULT_OPTIONS, mode: WorkbenchMode = 'batch', tool: EditorTool = 'compare'): Controls {
+function mountEditor(
+  first: File | null,
+  options: ProcessOptions = DEFAULT_OPTIONS,
+  mode: WorkbenchMode = 'batch',
+  tool: EditorTool = 'compare',
+  fileEdit?: FileEdit,
+): Controls {
   const controls = {} as Controls;
   function Harness() {
     const [file, setFile] = useState<File | null>(first);
     const [opts, setOpts] = useState(options);
-    const [edit] = useState<FileEdit | undefined>(undefined);
+    const [edit] = useState<FileEdit | undefined>(fileEdit);
     controls.setFile = setFile;
     controls.setOptions = setOpts;
     return (
@@ -110,6 +116,49 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
   await sleep(600);
   record();
   expect(shownUrls).toHaveLength(2);
+});
+
+test('until the first render lands the compare view shows the hint, never the source as "After"', async () => {
+  const file = await solid(200, 100, '#3060c0', 'blue.png');
+  const early: string[] = [];
+  const observer = new MutationObserver(() => {
+    if (meta().includes(liveText(200, 100))) return;
+    if (container.querySelector('.compare-chip.after')) early.push('after chip');
+    if (afterImage()) early.push('after picture');
+  });
+  observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
+  mountEditor(file, { ...DEFAULT_OPTIONS, adjust: { invert: true } });
+  await until(() => renderingShown() && container.querySelector('.compare-empty')?.textContent === t('canvas.compareHint'));
+  await until(() => meta().includes(liveText(200, 100)));
+  observer.disconnect();
+  expect(early).toEqual([]);
+  expect(container.querySelector('.compare-chip.after')).not.toBeNull();
+});
+
+// A file with a placed watermark: the run draws it (blue) in place of the batch one (red).
+test.each<[string, WorkbenchMode, EditorTool, string, boolean]>([
+  ['the compare view draws the placed watermark in place of the batch one', 'batch', 'compare', 'img.compare-after', true],
+  ['the stage, which shows the placed watermark as its handle, draws neither', 'single', 'watermark', '.region-stage > img', false],
+])('%s', async (_name, mode, tool, selector, placedDrawn) => {
+  const options: ProcessOptions = {
+    ...DEFAULT_OPTIONS,
+    output: { format: 'image/png' },
+    watermark: { kind: 'image', image: await solid(20, 20, '#ff0000'), scale: 0.3, opacity: 1, layout: 'tile' },
+  };
+  const edit: FileEdit = { watermark: { kind: 'image', image: await solid(20, 20, '#0000ff'), scale: 0.3, opacity: 1, layout: 'point', x: 0.25, y: 0.5 } };
+  mountEditor(await solid(200, 100, '#ffffff', 'white.png'), options, mode, tool, edit);
+  await until(() => meta().includes(liveText(200, 100)) && !renderingShown() && container.querySelector(selector) !== null);
+  const shown = await readPixels(await (await fetch(container.querySelector<HTMLImageElement>(selector)!.src)).blob());
+  let red = 0;
+  let blue = 0;
+  for (let y = 0; y < shown.height; y++) {
+    for (let x = 0; x < shown.width; x++) {
+      if (near(shown.at(x, y), RED)) red++;
+      if (near(shown.at(x, y), BLUE)) blue++;
+    }
+  }
+  expect(red).toBe(0);
+  expect(blue > 0).toBe(placedDrawn);
 });
 
 test('the split handle dragged past the left edge and released outside the window stays at 0, and the drag ends', async () => {

@@ -10,7 +10,7 @@ import { CompareView } from './CompareView';
 import { CROP_RATIOS, type CropRatio } from './cropRatios';
 import { isNoChange } from './noChange';
 import { SingleStage } from './SingleStage';
-import { cropFromSelection, mapRect, ORIGINAL_FRAME, remapRegions, type Frame } from './stageGeometry';
+import { cropFromSelection, mapRect, moveRect, ORIGINAL_FRAME, remapRegions, type Frame } from './stageGeometry';
 import { useLiveRender } from './useLiveRender';
 import { useNaturalSize } from './useNaturalSize';
 
@@ -46,22 +46,23 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const t = useT();
   const [cropRatio, setCropRatio] = useState<CropRatio>('free');
   const [split, setSplit] = useState(50);
-  const { live, rendering, error } = useLiveRender(file, options, edit);
+  // On the stage the placed watermark is its handle, so the render leaves it out.
+  const { live, rendering, error } = useLiveRender(file, options, edit, tool !== 'compare');
   const sourceUrl = useDisplayPicture(file);
   const resultUrl = useObjectUrl(result?.blob ?? null);
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
   const originalSize = useNaturalSize(sourceUrl);
   const regions = edit?.mosaic?.regions ?? [];
   const regionCount = regions.length;
-  // Until this file's own render lands, its source stands in for "after", never another file's render.
-  const afterUrl = live?.url ?? resultUrl ?? (file && rendering ? sourceUrl : null);
+  // Until this file's own render lands the view shows the hint: the source is never presented as processed.
+  const afterUrl = live?.url ?? resultUrl;
 
   // The shown picture is this file's render, made with a crop and a turn of its own, or else the source.
   const shownFrame: Frame = live ? { crop: live.crop, transform: live.transform } : ORIGINAL_FRAME;
   const currentFrame: Frame = { crop: edit?.crop ?? null, transform: options.transform ?? null };
 
   // Regions are fractions of the processed picture: when the crop changes they are moved to keep covering
-  // the same pixels of the original, clipped to the new picture or dropped when wholly outside it.
+  // the same pixels of the original, also where the new crop leaves them out.
   const changeCrop = (crop: FractionRect | undefined) => {
     onCropChange(crop);
     const mosaic = edit?.mosaic;
@@ -76,8 +77,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
       changeCrop(cropFromSelection(selection, shownFrame, originalSize));
       return;
     }
-    const region = mapRect(selection, shownFrame, currentFrame, originalSize);
-    if (!region) return;
+    const region = moveRect(selection, shownFrame, currentFrame, originalSize);
     const mosaic = edit?.mosaic;
     const next: MosaicOptions = { mode: mosaic?.mode ?? 'pixelate', pixelSize: mosaic?.pixelSize ?? 24, regions: [...regions, region] };
     if (mosaic?.blurRadius !== undefined && mosaic.blurRadius !== null) next.blurRadius = mosaic.blurRadius;

@@ -1,11 +1,14 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { ProcessOptions } from '../../engine/records';
+import type { ProcessOptions, Watermark } from '../../engine/records';
 import type { FileEdit } from '../edits';
 import { DEFAULT_OPTIONS } from '../options';
 import { createLiveRenderer, liveRenderKey, liveRenderOptions, type RenderJob, type RenderOutcome } from './liveRender';
 
 const logo = (bytes: string, lastModified = 1000) => new File([bytes], 'logo.png', { type: 'image/png', lastModified });
 const withLogo = (image: Blob | null): ProcessOptions => ({ ...DEFAULT_OPTIONS, watermark: { kind: 'image', image, scale: 0.2, opacity: 0.5 } });
+
+/** The key of the record a render in the compare view uses. */
+const keyOf = (options: ProcessOptions, edit: FileEdit | undefined) => liveRenderKey(liveRenderOptions(options, edit, false));
 
 describe('change key', () => {
   const sameLogo = logo('abcd');
@@ -21,26 +24,38 @@ describe('change key', () => {
     ['region added', DEFAULT_OPTIONS, { mosaic: { mode: 'pixelate', regions: [] } },
       DEFAULT_OPTIONS, { mosaic: { mode: 'pixelate', regions: [{ x: 0, y: 0, width: 0.1, height: 0.1 }] } }, true],
   ] as [string, ProcessOptions, FileEdit | undefined, ProcessOptions, FileEdit | undefined, boolean][])('%s', (_name, a, editA, b, editB, changed) => {
-    expect(liveRenderKey(a, editA) !== liveRenderKey(b, editB)).toBe(changed);
+    expect(keyOf(a, editA) !== keyOf(b, editB)).toBe(changed);
   });
 
   test('a Blob that is no File counts as time 0 and still has its own identity', () => {
     const one = new Blob(['ab']);
-    expect(liveRenderKey(withLogo(one), undefined)).toMatch(/"blob:2:0:\d+"/);
-    expect(liveRenderKey(withLogo(one), undefined)).not.toBe(liveRenderKey(withLogo(new Blob(['ab'])), undefined));
+    expect(keyOf(withLogo(one), undefined)).toMatch(/"blob:2:0:\d+"/);
+    expect(keyOf(withLogo(one), undefined)).not.toBe(keyOf(withLogo(new Blob(['ab'])), undefined));
+  });
+});
+
+describe('render record', () => {
+  const batchMark: Watermark = { kind: 'text', text: 'batch', fontSize: 9, color: '#fff', opacity: 1 };
+  const placed: Watermark = { kind: 'text', text: 'placed', fontSize: 9, color: '#fff', opacity: 1, layout: 'point' };
+  const batch: ProcessOptions = { ...DEFAULT_OPTIONS, watermark: batchMark };
+  const crop = { x: 0.1, y: 0.1, width: 0.5, height: 0.5 };
+
+  // The run draws a file's placed watermark in place of the batch one; the stage shows it as its handle.
+  test.each<[string, FileEdit | undefined, boolean, Watermark | undefined]>([
+    ['compare view, placed watermark', { crop, watermark: placed }, false, placed],
+    ['stage, placed watermark', { crop, watermark: placed }, true, undefined],
+    ['compare view, no placed watermark', { crop }, false, batchMark],
+    ['stage, no placed watermark', { crop }, true, batchMark],
+  ])('%s', (_name, edit, placedAsHandle, drawn) => {
+    const record = liveRenderOptions(batch, edit, placedAsHandle);
+    expect(record.watermark).toBe(drawn);
+    expect(record.crop).toBe(crop);
   });
 
-  test('the render record takes crop and mosaic from the edit but keeps the batch watermark', () => {
-    const batch: ProcessOptions = { ...DEFAULT_OPTIONS, watermark: { kind: 'text', text: 'batch', fontSize: 9, color: '#fff', opacity: 1 } };
-    const edit = {
-      crop: { x: 0.1, y: 0.1, width: 0.5, height: 0.5 },
-      mosaic: { mode: 'blur', regions: [] },
-      watermark: { kind: 'text', text: 'placed', fontSize: 9, color: '#fff', opacity: 1, layout: 'point' },
-    };
-    const merged = liveRenderOptions(batch, edit);
-    expect(merged.watermark).toBe(batch.watermark);
-    expect(merged.crop).toBe(edit.crop);
-    expect(merged.mosaic).toBe(edit.mosaic);
+  test('moving the placed watermark re-renders the compare view, not the stage', () => {
+    const moved = { ...placed, x: 0.3 };
+    expect(keyOf(batch, { watermark: placed })).not.toBe(keyOf(batch, { watermark: moved }));
+    expect(liveRenderKey(liveRenderOptions(batch, { watermark: placed }, true))).toBe(liveRenderKey(liveRenderOptions(batch, { watermark: moved }, true)));
   });
 });
 

@@ -1,6 +1,7 @@
 // The live render's bookkeeping, kept free of React so its timing can be tested with fake timers.
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
 import type { FileEdit } from '../edits';
+import { optionsForFile } from '../options';
 
 export const LIVE_RENDER_DELAY_MS = 250;
 
@@ -17,11 +18,11 @@ function blobIdentity(blob: Blob): number {
 }
 
 /**
- * The text that decides whether the options changed. Plain JSON writes every Blob as "{}", so each Blob
- * gets its own identity: two logos of the same size and time stamp are still two different logos.
+ * The text that decides whether a render's record changed. Plain JSON writes every Blob as "{}", so each
+ * Blob gets its own identity: two logos of the same size and time stamp are still two different logos.
  */
-export function liveRenderKey(options: ProcessOptions, edit: FileEdit | undefined): string {
-  return JSON.stringify([options, edit?.crop ?? null, edit?.mosaic ?? null, edit?.watermark ?? null], (_key, value: unknown) => {
+export function liveRenderKey(record: ProcessOptions): string {
+  return JSON.stringify(record, (_key, value: unknown) => {
     if (value instanceof Blob) {
       const modified = value instanceof File ? value.lastModified : 0;
       return `blob:${value.size}:${modified}:${blobIdentity(value)}`;
@@ -30,14 +31,14 @@ export function liveRenderKey(options: ProcessOptions, edit: FileEdit | undefine
   });
 }
 
-/** The record a live render uses: the batch options with the file's crop and mosaic; never its placed watermark. */
-export function liveRenderOptions(options: ProcessOptions, edit: FileEdit | undefined): ProcessOptions {
-  const merged: ProcessOptions = { ...options };
-  delete merged.crop;
-  delete merged.mosaic;
-  if (edit?.crop) merged.crop = edit.crop;
-  if (edit?.mosaic) merged.mosaic = edit.mosaic;
-  return merged;
+/**
+ * The record a live render uses: what a run gives the file, so the preview shows what the run writes.
+ * Where the placed watermark is shown as its handle (`placedAsHandle`), the render draws none for it.
+ */
+export function liveRenderOptions(options: ProcessOptions, edit: FileEdit | undefined, placedAsHandle: boolean): ProcessOptions {
+  const record = optionsForFile(options, edit);
+  if (placedAsHandle && edit?.watermark) delete record.watermark;
+  return record;
 }
 
 /** What one render is asked to do, and what its picture is tagged with once shown. */

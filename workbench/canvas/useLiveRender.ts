@@ -20,7 +20,7 @@ async function renderOne(job: RenderJob): Promise<RenderOutcome> {
 }
 
 /** Re-renders the selected file 250 ms after the last change of its options or edit. */
-export function useLiveRender(file: File | null, options: ProcessOptions, edit: FileEdit | undefined): LiveRenderState {
+export function useLiveRender(file: File | null, options: ProcessOptions, edit: FileEdit | undefined, placedAsHandle: boolean): LiveRenderState {
   const [live, setLive] = useState<LiveRender | null>(null);
   const [rendering, setRendering] = useState(false);
   const [error, setError] = useState<{ message: string | null; file: File } | null>(null);
@@ -62,7 +62,8 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
     };
   }, []);
 
-  const key = useMemo(() => liveRenderKey(options, edit), [options, edit]);
+  const record = useMemo(() => liveRenderOptions(options, edit, placedAsHandle), [options, edit, placedAsHandle]);
+  const key = useMemo(() => liveRenderKey(record), [record]);
 
   useEffect(() => {
     if (shown.current && shown.current.file !== file) replaceShown(null);
@@ -71,8 +72,8 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
       renderer.current?.clear();
       return;
     }
-    renderer.current?.request({ file, options: liveRenderOptions(options, edit) });
-    // The key stands for options and edit.
+    renderer.current?.request({ file, options: record });
+    // The key stands for the record.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [file, key]);
 
