@@ -163,6 +163,41 @@ describe('crop', () => {
     expect(crop.height).toBeCloseTo(0.5, 2);
   });
 
+  test('drawing selects no page content, and a later drag over the stage drags nothing', async () => {
+    const single = mountSingle(await solid(400, 200, '#3070d0'), 'crop', DEFAULT_OPTIONS, { crop: { x: 0.2, y: 0.2, width: 0.5, height: 0.5 } });
+    await rendered(200, 100);
+    const drags: boolean[] = [];
+    const onDrag = (event: DragEvent) => drags.push(event.defaultPrevented);
+    window.addEventListener('dragstart', onDrag);
+    try {
+      // From the picture up and out of the stage, across the crop's label and the tool bar.
+      const a = at(0.5, 0.5);
+      await commands.pointer([
+        { type: 'down', ...a },
+        { type: 'move', x: a.x - 40, y: a.y - 40 },
+        { type: 'move', x: 5, y: 5 },
+        { type: 'up', x: 5, y: 5 },
+      ]);
+      await until(() => single.edit()!.crop!.width !== 0.5);
+      expect(document.getSelection()?.toString()).toBe('');
+      // A press on the label, where a selection would have been picked up and dragged.
+      await until(() => container.querySelector('.region-rect.crop span') !== null && container.querySelector('.rendering-hint') === null);
+      const label = container.querySelector('.region-rect.crop span')!.getBoundingClientRect();
+      const b = { x: label.left + label.width / 2, y: label.top + label.height / 2 };
+      await commands.pointer([
+        { type: 'down', ...b },
+        { type: 'move', x: b.x + 30, y: b.y + 10 },
+        { type: 'move', x: b.x + 80, y: b.y + 40 },
+        { type: 'up', x: b.x + 80, y: b.y + 40 },
+      ]);
+      await sleep(100);
+      expect(drags.filter((prevented) => !prevented)).toEqual([]);
+      expect(document.getSelection()?.toString()).toBe('');
+    } finally {
+      window.removeEventListener('dragstart', onDrag);
+    }
+  });
+
   test.each<[string, TransformOptions]>([
     ['rotate 90', { rotate: 90 }],
     ['rotate 180', { rotate: 180 }],
@@ -186,25 +221,29 @@ describe('crop', () => {
   });
 });
 
-describe('mosaic', () => {
-  /** Green with one-pixel checks at x 200..260, y 60..120 of 400 x 200: pixelation flattens them. */
-  async function checksPicture(): Promise<File> {
-    const canvas = new OffscreenCanvas(400, 200);
-    const c = canvas.getContext('2d')!;
-    c.fillStyle = '#20a040';
-    c.fillRect(0, 0, 400, 200);
-    for (let y = 60; y < 120; y++) for (let x = 200; x < 260; x++) {
-      c.fillStyle = (x + y) % 2 ? '#000000' : '#ffffff';
-      c.fillRect(x, y, 1, 1);
-    }
-    return new File([await canvas.convertToBlob({ type: 'image/png' })], 'checks.png', { type: 'image/png' });
+/** Green with one-pixel checks at x x0..x1, y 60..120 of 400 x 200: pixelation flattens them. */
+async function checksPicture(x0 = 200, x1 = 260): Promise<File> {
+  const canvas = new OffscreenCanvas(400, 200);
+  const c = canvas.getContext('2d')!;
+  c.fillStyle = '#20a040';
+  c.fillRect(0, 0, 400, 200);
+  for (let y = 60; y < 120; y++) for (let x = x0; x < x1; x++) {
+    c.fillStyle = (x + y) % 2 ? '#000000' : '#ffffff';
+    c.fillRect(x, y, 1, 1);
   }
-  const contrast = (p: Pixels, x0: number, y0: number, x1: number, y1: number) => {
-    let most = 0;
-    for (let y = y0; y < y1 - 1; y++) for (let x = x0; x < x1 - 1; x++) most = Math.max(most, Math.abs(p.at(x, y)[0] - p.at(x + 1, y)[0]));
-    return most;
-  };
+  return new File([await canvas.convertToBlob({ type: 'image/png' })], 'checks.png', { type: 'image/png' });
+}
 
+/** The largest step of red between neighbours inside x0..x1, y0..y1. */
+function contrast(p: Pixels, x0: number, y0: number, x1: number, y1: number) {
+  let most = 0;
+  for (let y = y0; y < y1 - 1; y++) for (let x = x0; x < x1 - 1; x++) most = Math.max(most, Math.abs(p.at(x, y)[0] - p.at(x + 1, y)[0]));
+  return most;
+}
+
+const chooseTool = (index: number) => container.querySelectorAll<HTMLButtonElement>('.canvas-tools .seg button')[index].click();
+
+describe('mosaic', () => {
   test('a region over the marker still covers it after the crop changes', async () => {
     const file = await checksPicture();
     const options: ProcessOptions = { output: { format: 'image/png' } };
@@ -214,7 +253,7 @@ describe('mosaic', () => {
     await until(() => (single.edit()?.mosaic?.regions.length ?? 0) === 1);
     expect(container.querySelector('.field-hint:last-child')?.textContent).toBe(t('single.selected', { n: 1 }));
     // Then a crop of the right 3/4 of the picture, drawn with the crop tool.
-    container.querySelectorAll<HTMLButtonElement>('.canvas-tools .seg button')[0].click();
+    chooseTool(0);
     await until(() => container.querySelector('.region-stage.editing') !== null && container.querySelector('.canvas-tools select') !== null);
     await drag([0.25, 0], [1, 1]);
     await until(() => single.edit()?.crop !== undefined);
@@ -230,6 +269,34 @@ describe('mosaic', () => {
     const checks = at((200 - left) / out.width, (60 - top) / out.height);
     expect(region.left).toBeLessThanOrEqual(checks.x + 1);
     expect(region.top).toBeLessThanOrEqual(checks.y + 1);
+  });
+
+  test('a region the crop leaves out is kept, comes back when the crop is removed, and the run masks it', async () => {
+    const file = await checksPicture(240, 320);
+    const options: ProcessOptions = { output: { format: 'image/png' } };
+    const single = mountSingle(file, 'mosaic', options);
+    await rendered(400, 200);
+    await drag([0.58, 0.28], [0.82, 0.62]);
+    await until(() => (single.edit()?.mosaic?.regions.length ?? 0) === 1);
+    chooseTool(0);
+    await until(() => container.querySelector('.canvas-tools select') !== null);
+    await drag([0, 0], [0.5, 1]);
+    await until(() => single.edit()?.crop !== undefined);
+    // The left half: the region lies wholly outside it, so nothing of it shows or runs, but it stays.
+    await until(() => stageImage().naturalWidth > 0 && stageImage().naturalWidth < 250 && container.querySelector('.rendering-hint') === null, 30000);
+    expect(container.querySelector('.region-rect.mosaic')).toBeNull();
+    expect(single.edit()!.mosaic!.regions).toHaveLength(1);
+    expect((await output(file, options, single.edit())).width).toBeLessThan(250);
+    [...container.querySelectorAll<HTMLButtonElement>('.canvas-tools .chip')].find((b) => b.textContent === t('edit.chipCrop'))!.click();
+    await until(() => single.edit()?.crop === undefined);
+    await rendered(400, 200);
+    const region = container.querySelector<HTMLElement>('.region-rect.mosaic')!;
+    expect(parseFloat(region.style.left)).toBeCloseTo(58, 0);
+    expect(parseFloat(region.style.width)).toBeCloseTo(24, 0);
+    const out = await output(file, options, single.edit());
+    expect(contrast(out, 242, 62, 318, 118)).toBeLessThan(40);
+    // The picture beside the region is untouched.
+    expect(contrast(out, 0, 0, 200, 200)).toBe(0);
   });
 
   test('switching the mode keeps the regions and the pixel size; the blur field shows 8', async () => {

@@ -103,6 +103,8 @@ export function SingleStage(props: SingleStageProps) {
   };
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    // A press here only draws: the engine neither selects nor drags page content.
+    event.preventDefault();
     const p = pointOf(event);
     if (!p) return;
     if (tool === 'watermark') {
@@ -151,6 +153,8 @@ export function SingleStage(props: SingleStageProps) {
         stage.current = el;
         stageRef(el);
       }}
+      draggable={false}
+      onDragStart={(event) => event.preventDefault()}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
       onPointerUp={endGesture}
