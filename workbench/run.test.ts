@@ -69,6 +69,22 @@ describe('a run', () => {
     expect(calls.options[0].crop).toBeUndefined();
     expect(calls.options[0].mosaic).toBeUndefined();
   });
+
+  test('regions reaching past the cropped picture run only where they lie on it', async () => {
+    const { engine, calls } = fakeEngine(new Set());
+    const regions = [
+      { x: 0.2, y: 0.2, width: 0.3, height: 0.3 },
+      { x: -0.2, y: 0.5, width: 0.4, height: 0.8 },
+      { x: 1.2, y: 0.1, width: 0.4, height: 0.2 },
+    ];
+    const edits = new Map<number, FileEdit>([[0, { crop, mosaic: { mode: 'pixelate', pixelSize: 12, regions } }]]);
+    await runFiles([file('a.png')], DEFAULT_OPTIONS, edits, engine, () => '', () => {});
+    expect(calls.options[0].mosaic).toEqual({
+      mode: 'pixelate',
+      pixelSize: 12,
+      regions: [regions[0], { x: 0, y: 0.5, width: 0.2, height: 0.5 }],
+    });
+  });
 });
 
 describe('a stitch', () => {
