@@ -1,6 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import type { ProcessOptions } from '../../engine/records';
 import type { KeyValueStore } from '../../kit';
+import { DAMAGED_OPTIONS } from './recipes-test-support';
 import { dataUrlToBlob, deleteRecipe, loadRecipes, RECIPES_KEY, recipeOptions, saveRecipe, toStoredOptions } from './recipes';
 
 function memoryStore(initial?: string): KeyValueStore & { value: string | null } {
@@ -102,44 +103,11 @@ describe('reading the stored list', () => {
     expect(names(memoryStore(stored))).toEqual(expected);
   });
 
-  const start = { format: 'image/webp', quality: 0.85 };
-  test.each([
-    ['empty options', {}, { output: start }],
-    ['no output', { transform: { rotate: 90 } }, { output: start, transform: { rotate: 90 } }],
-    ['output a number', { output: 7 }, { output: start }],
-    ['an unknown format', { output: { format: 'image/gif', quality: 0.5 } }, { output: { format: 'image/webp', quality: 0.5 } }],
-    ['resize a text', { output: { format: 'image/png', resize: '1920', icoSizes: [16, '32'] } }, { output: { format: 'image/png', icoSizes: [16] } }],
-    ['adjust null', { output: { format: 'image/jpeg' }, adjust: null }, { output: { format: 'image/jpeg' } }],
-    ['a watermark of an unknown type', { output: start, watermark: { kind: 'stamp', text: 'x' } }, { output: start }],
-    [
-      'a text watermark without its text and size',
-      { output: start, watermark: { kind: 'text', color: '#000000', layout: 'point' } },
-      { output: start, watermark: { kind: 'text', text: '@水印', fontSize: 36, color: '#000000', opacity: 0.5, layout: 'point' } },
-    ],
-    ['an image watermark with a number for its picture', { output: start, watermark: { kind: 'image', imageDataUrl: 5, scale: 0.3 } }, { output: start, watermark: { kind: 'image', scale: 0.3 } }],
-    [
-      'numbers as texts',
-      {
-        output: { format: 'image/jpeg', quality: '0.5', resize: { mode: 'longest', value: '750' } },
-        transform: { rotate: '90', flipH: true },
-        adjust: { brightness: '120', grayscale: 'yes', sepia: 80 },
-        watermark: { kind: 'text', text: 'x', fontSize: '36', color: '#ffffff', opacity: '0.5', angle: '-30', margin: 8 },
-        rename: { mode: 'sequence', startIndex: '4', prefix: 'p' },
-        crop: { x: 0, y: 0, width: 0.5, height: 1 },
-      },
-      {
-        output: { format: 'image/jpeg' },
-        transform: { flipH: true },
-        adjust: { sepia: 80 },
-        watermark: { kind: 'text', text: 'x', fontSize: 36, color: '#ffffff', opacity: 0.5, margin: 8 },
-        rename: { mode: 'sequence', prefix: 'p' },
-      },
-    ],
-  ])('a recipe with %s loads field by field over the defaults', (_what, options, expected) => {
+  test.each(DAMAGED_OPTIONS)('a recipe with %s loads field by field over the defaults', (_what, options, loaded) => {
     const store = memoryStore(JSON.stringify([{ id: '1-a', name: 'damaged', savedAt: 1, options }]));
     const [recipe] = loadRecipes(store);
     expect(recipe.name).toBe('damaged');
-    expect(recipeOptions(recipe)).toEqual(expected);
+    expect(recipeOptions(recipe)).toEqual(loaded);
   });
 
   test('storage that throws on reading reads as empty; the next save writes a clean list', async () => {
