@@ -22,6 +22,13 @@ window.addEventListener = ((type: string, listener: EventListenerOrEventListener
   addEventListener(type, listener, options as AddEventListenerOptions);
 }) as typeof window.addEventListener;
 
+/** The handlers the bridge installed, called as the web view calls them. */
+function installed(): { onError: OnErrorEventHandlerNonNull; onRejection: EventListener } {
+  expect(window.onerror).toBeTypeOf('function');
+  expect(listeners).toHaveLength(1);
+  return { onError: window.onerror!, onRejection: listeners[0] as EventListener };
+}
+
 afterEach(() => {
   for (const l of listeners.splice(0)) window.removeEventListener('unhandledrejection', l);
   window.onerror = null;
@@ -33,7 +40,7 @@ describe('installErrorBridge', () => {
     const invoke = withShell(async () => null);
     window.onerror = () => true; // replaced
     installErrorBridge();
-    const answer = window.onerror?.('M', 'app://localhost/x.js', 10, 5, new Error('unused'));
+    const answer = installed().onError('M', 'app://localhost/x.js', 10, 5, new Error('unused'));
     expect(answer).toBeUndefined();
     expect(invoke).toHaveBeenCalledWith('debug_log', { msg: 'ERR: M @10:5' }, undefined);
   });
@@ -58,18 +65,23 @@ describe('installErrorBridge', () => {
     const invoke = withShell(() => Promise.reject(new Error('logging not available')));
     installErrorBridge();
     reject(new Error('first'));
-    window.onerror?.('second', '', 1, 2);
+    installed().onError('second', '', 1, 2);
     await new Promise((r) => setTimeout(r, 10));
     expect(invoke.mock.calls.map((c) => (c[1] as { msg: string }).msg)).toEqual(['REJ: Error: first', 'ERR: second @1:2']);
   });
 
-  test('a call that throws at once, or a reason without text, does not escape the handler', () => {
-    withShell(() => {
+  // Called directly: the DOM never lets a listener's error out of dispatchEvent.
+  test('a call that throws at once is swallowed after it got the line; a reason without text is dropped', () => {
+    const invoke = withShell(() => {
       throw new Error('bridge gone');
     });
     installErrorBridge();
-    expect(() => window.onerror?.('M', '', 1, 1)).not.toThrow();
-    expect(() => reject(Object.create(null))).not.toThrow();
+    const { onError, onRejection } = installed();
+    expect(() => onError('M', '', 1, 1)).not.toThrow();
+    expect(() => onRejection(Object.assign(new Event('unhandledrejection'), { reason: new Error('x') }))).not.toThrow();
+    expect(invoke.mock.calls.map((c) => (c[1] as { msg: string }).msg)).toEqual(['ERR: M @1:1', 'REJ: Error: x']);
+    expect(() => onRejection(Object.assign(new Event('unhandledrejection'), { reason: Object.create(null) }))).not.toThrow();
+    expect(invoke).toHaveBeenCalledTimes(2);
   });
 
   test('in a plain browser nothing is installed and nothing is called', () => {

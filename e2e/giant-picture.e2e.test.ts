@@ -9,7 +9,7 @@ import { afterAll, beforeAll, expect, test } from 'vitest';
 import { startProgram } from './desktop-program';
 import { useWorkbench } from './workbench-harness';
 
-// The bound is 200 ms; the margin is for a machine shared with other builds. A decode of the
+// The page aims at gaps under 200 ms; the margin is for a machine shared with other builds. A decode of the
 // whole picture on the page thread takes several seconds.
 const WORST_GAP_MS = 1500;
 

@@ -70,7 +70,9 @@ test('English keys: 206 in 31 sections, and the placeholder keys carry exactly t
 test.each(['app.name', 'canvas.metaResult', 'rename.prefixPlaceholder', 'crop.ratio1', 'crop.ratio43', 'crop.ratio169', 'crop.ratio916', 'resize.p50', 'resize.p75'])(
   '%s reads the same in every language',
   (key) => {
-    expect(new Set(LANGUAGE_CODES.map((lang) => flat[lang][key])).size).toBe(1);
+    const texts = LANGUAGE_CODES.map((lang) => flat[lang][key]);
+    expect(texts.every((text) => typeof text === 'string')).toBe(true);
+    expect(new Set(texts).size).toBe(1);
   },
 );
 

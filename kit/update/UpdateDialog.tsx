@@ -29,26 +29,40 @@ function OpenUpdateDialog({ snapshot, lang = 'zh', onAccept, onDismiss, onRetry,
     onDismissRef.current = onDismiss;
   });
 
+  // The dialog never closes itself: a close request is "Later" only where the user may step out.
+  const stepsOut = () => phaseRef.current === 'offered' || phaseRef.current === 'error';
+  const escape = () => {
+    if (stepsOut()) onDismissRef.current();
+  };
+
   useLayoutEffect(() => {
     const dialog = dialogRef.current;
     if (!dialog) return;
-    if (!dialog.open) dialog.showModal();
+    // The web view closes a modal dialog on repeated Escape whatever the page answers: such a
+    // close is "Later" where that is offered, and is undone where it is not.
+    const onClose = () => (stepsOut() ? escape() : dialog.showModal());
+    dialog.addEventListener('close', onClose);
     return () => {
+      dialog.removeEventListener('close', onClose);
       if (dialog.open) dialog.close();
     };
   }, []);
 
-  // The dialog never closes itself: Escape dismisses only where the user may step out.
-  const escape = () => {
-    if (phaseRef.current === 'offered' || phaseRef.current === 'error') onDismissRef.current();
-  };
+  // Open in every phase it is rendered for.
+  useLayoutEffect(() => {
+    const dialog = dialogRef.current;
+    if (dialog && !dialog.open) dialog.showModal();
+  }, [phase]);
+
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();
     event.stopPropagation();
     escape();
   };
+  // A cancel the page may refuse is answered here; one it may not is followed by the close above.
   const onNativeCancel = (event: SyntheticEvent<HTMLDialogElement>) => {
+    if (!event.nativeEvent.cancelable) return;
     event.preventDefault();
     escape();
   };

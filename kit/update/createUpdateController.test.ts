@@ -91,6 +91,20 @@ describe('checks', () => {
     expect(adapter.check).toHaveBeenCalledTimes(3);
   });
 
+  test('a check that throws at once answers "error", and the next check asks the adapter again', async () => {
+    const { adapter, checks } = fakeAdapter();
+    vi.mocked(adapter.check).mockImplementationOnce(() => {
+      throw new Error('no bridge');
+    });
+    const controller = createUpdateController(adapter);
+    expect(await controller.checkNow()).toBe('error');
+    const found = controller.checkNow();
+    expect(adapter.check).toHaveBeenCalledTimes(2);
+    checks[0].resolve(offer);
+    expect(await found).toBe('available');
+    expect(controller.getSnapshot().phase).toBe('offered');
+  });
+
   test('the snapshot keeps its identity until a change, and listeners hear every change in order', async () => {
     const { adapter, checks } = fakeAdapter();
     const controller = createUpdateController(adapter);

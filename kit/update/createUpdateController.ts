@@ -61,6 +61,15 @@ type DownloadOperation = UpdateAdapter['downloadAndInstall'];
 /** The download now running for an adapter's operation, page-wide; a dropped adapter frees its entry. */
 const downloadsInFlight = new WeakMap<DownloadOperation, Promise<void>>();
 
+/** The adapter's answer as a promise, also when the call throws before returning one. */
+function settled<T>(call: () => Promise<T>): Promise<T> {
+  try {
+    return Promise.resolve(call());
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
 /** A percentage for the bar: whole, 0 to 99; only "ready" shows 100. */
 export function clampPercent(value: number): number {
   if (typeof value !== 'number' || !Number.isFinite(value)) return 0;
@@ -85,7 +94,8 @@ export function createUpdateController(adapter: UpdateAdapter, options: UpdateCo
   const runCheck = async (): Promise<CheckOutcome> => {
     let found: UpdateOffer | null | undefined;
     try {
-      found = await adapter.check();
+      // Awaited even when the call throws at once, so the record is cleared after it was stored.
+      found = await settled(() => adapter.check());
     } catch {
       return 'error';
     } finally {
@@ -116,12 +126,7 @@ export function createUpdateController(adapter: UpdateAdapter, options: UpdateCo
     const onPercent = (value: number) => {
       if (state.phase === 'downloading') change({ percent: clampPercent(value) });
     };
-    let running: Promise<void>;
-    try {
-      running = Promise.resolve(operation.call(adapter, onPercent));
-    } catch (error) {
-      running = Promise.reject(error);
-    }
+    const running = settled(() => operation.call(adapter, onPercent));
     if (!dedupe) return running;
     const recorded = running.finally(() => {
       if (downloadsInFlight.get(operation) === recorded) downloadsInFlight.delete(operation);

@@ -5,8 +5,9 @@ import { i18n } from '../../kit';
 import { buttonByText, click, enter, render } from '../dom-harness';
 import { ToastContext } from '../toast';
 import { RECIPES_KEY } from './recipes';
+import { DAMAGED_OPTIONS } from './recipes-test-support';
 import { RecipesPanel } from './RecipesPanel';
-import { Sidebar } from '../Sidebar';
+import { Sidebar, SIDEBAR_TABS } from '../Sidebar';
 
 i18n.setLang('en');
 const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
@@ -117,16 +118,44 @@ test('a run disables the panel, but a delete question opened before stays usable
   expect(rowNames(view.container)).toEqual([]);
 });
 
-test('storage is read again each time the recipes tab opens', () => {
+/** The batch side of the page: the sidebar's panels over options that Load replaces. */
+function mountSidebar() {
   const noop = () => {};
-  const view = render(
-    <Sidebar options={start} onChange={noop} disabled={false} fileCount={0} progress={null} onRun={noop} mode="batch" onModeChange={noop} tool="compare" hasSelection={false} edit={undefined} onEditChange={noop} />,
-  );
+  function Page() {
+    const [options, setOptions] = useState(start);
+    return (
+      <Sidebar options={options} onChange={setOptions} disabled={false} fileCount={1} progress={null} onRun={noop} mode="batch" onModeChange={noop} tool="compare" hasSelection={false} edit={undefined} onEditChange={noop} />
+    );
+  }
+  const view = render(<Page />);
   cleanups.push(view.unmount);
+  return view;
+}
+
+test('storage is read again each time the recipes tab opens', () => {
+  const view = mountSidebar();
   click(buttonByText(view.container, t('tab.recipes')));
   expect(rowNames(view.container)).toEqual([]);
   localStorage.setItem(RECIPES_KEY, JSON.stringify([{ id: '1-a', name: 'from another window', savedAt: 1, options: start }]));
   click(buttonByText(view.container, t('tab.export')));
   click(buttonByText(view.container, t('tab.recipes')));
   expect(rowNames(view.container)).toEqual(['from another window']);
+});
+
+test.each(DAMAGED_OPTIONS)('loading a recipe with %s keeps every panel and the stored list', (_what, options) => {
+  const stored = JSON.stringify([{ id: '1-a', name: 'damaged', savedAt: 1, options }]);
+  localStorage.setItem(RECIPES_KEY, stored);
+  const { container } = mountSidebar();
+  click(buttonByText(container, t('tab.recipes')));
+  click(buttonByText(container, t('recipes.load')));
+  for (const { key } of SIDEBAR_TABS) {
+    click(buttonByText(container, t(key)));
+    expect(container.querySelector('.tabs'), key).not.toBeNull();
+    expect(container.textContent, key).not.toContain('NaN');
+  }
+  click(buttonByText(container, t('tab.export')));
+  expect(container.querySelector('.seg-col button.active')).not.toBeNull();
+  click(buttonByText(container, t('tab.recipes')));
+  expect(rowNames(container)).toEqual(['damaged']);
+  expect(localStorage.getItem(RECIPES_KEY)).toBe(stored);
 });

@@ -1,6 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import type { ProcessOptions } from '../../engine/records';
 import type { KeyValueStore } from '../../kit';
+import { DAMAGED_OPTIONS } from './recipes-test-support';
 import { dataUrlToBlob, deleteRecipe, loadRecipes, RECIPES_KEY, recipeOptions, saveRecipe, toStoredOptions } from './recipes';
 
 function memoryStore(initial?: string): KeyValueStore & { value: string | null } {
@@ -100,6 +101,13 @@ describe('reading the stored list', () => {
     ['entries of every kind', '[null, 3, "x", [], {"name": 1, "options": {}}, {"name": "no options"}, {"name": "list", "options": []}, {"name": "ok", "options": {"output": {"format": "image/png"}}}]', ['ok']],
   ])('%s reads as %j', (_what, stored, expected) => {
     expect(names(memoryStore(stored))).toEqual(expected);
+  });
+
+  test.each(DAMAGED_OPTIONS)('a recipe with %s loads field by field over the defaults', (_what, options, loaded) => {
+    const store = memoryStore(JSON.stringify([{ id: '1-a', name: 'damaged', savedAt: 1, options }]));
+    const [recipe] = loadRecipes(store);
+    expect(recipe.name).toBe('damaged');
+    expect(recipeOptions(recipe)).toEqual(loaded);
   });
 
   test('storage that throws on reading reads as empty; the next save writes a clean list', async () => {

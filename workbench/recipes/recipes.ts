@@ -2,6 +2,8 @@
 // ProcessOptions as JSON, with an image watermark's Blob carried as a data URL.
 import type { ImageWatermark, ProcessOptions, TextWatermark } from '../../engine/records';
 import { pageStorage, type KeyValueStore } from '../../kit/storage';
+import { DEFAULT_OPTIONS } from '../options';
+import { BATCH_TEXT_WATERMARK, FORMAT_CHOICES } from '../panels/choices';
 
 export const RECIPES_KEY = 'morwick:recipes';
 
@@ -62,15 +64,89 @@ export function dataUrlToBlob(text: string): Blob {
   return new Blob([bytes], { type });
 }
 
-function isRecipeEntry(value: unknown): value is Recipe {
-  if (typeof value !== 'object' || value === null) return false;
-  const entry = value as { name?: unknown; options?: unknown };
-  return typeof entry.name === 'string' && typeof entry.options === 'object' && entry.options !== null && !Array.isArray(entry.options);
+type Fields = Record<string, unknown>;
+type FieldType = 'number' | 'string' | 'boolean';
+
+function fieldsOf(value: unknown): Fields | null {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Fields) : null;
+}
+
+/** The listed fields that hold a value of their type; the others are left out, so their defaults apply. */
+function pick(from: Fields, types: Record<string, FieldType>): Fields {
+  const picked: Fields = {};
+  for (const [key, type] of Object.entries(types)) {
+    const value = from[key];
+    if (typeof value === type) picked[key] = value;
+  }
+  return picked;
+}
+
+const PLACEMENT_FIELDS: Record<string, FieldType> = { angle: 'number', layout: 'string', margin: 'number', x: 'number', y: 'number' };
+
+function readOutput(value: unknown): StoredOptions['output'] {
+  const output = fieldsOf(value);
+  if (!output) return { ...DEFAULT_OPTIONS.output };
+  const format = FORMAT_CHOICES.some((choice) => choice.value === output.format) ? (output.format as string) : DEFAULT_OPTIONS.output.format;
+  const read: Fields & { format: string } = { format, ...pick(output, { quality: 'number', maxEdge: 'number', jpegBackground: 'string', customResize: 'boolean' }) };
+  const resize = fieldsOf(output.resize);
+  if (resize && typeof resize.mode === 'string' && typeof resize.value === 'number') read.resize = { mode: resize.mode, value: resize.value };
+  const icoSizes = Array.isArray(output.icoSizes) ? output.icoSizes.filter((size) => typeof size === 'number') : [];
+  if (icoSizes.length > 0) read.icoSizes = icoSizes;
+  return read as StoredOptions['output'];
+}
+
+function readWatermark(value: unknown): StoredOptions['watermark'] {
+  const watermark = fieldsOf(value);
+  if (watermark?.kind === 'image') {
+    return { ...pick(watermark, { imageDataUrl: 'string', scale: 'number', opacity: 'number', ...PLACEMENT_FIELDS }), kind: 'image' };
+  }
+  if (watermark?.kind !== 'text') return undefined;
+  const { text, fontSize, color, opacity } = BATCH_TEXT_WATERMARK;
+  const read = pick(watermark, { text: 'string', fontSize: 'number', color: 'string', opacity: 'number', fontFamily: 'string', ...PLACEMENT_FIELDS });
+  return { kind: 'text', text, fontSize, color, opacity, ...read } as TextWatermark;
 }
 
 /**
- * The stored list. Anything that is not a list reads as an empty one, and entries without a text name
- * and an options record are skipped, so a damaged value never reaches the panel.
+ * A recipe's options read field by field over the defaults: a record that is missing or of the wrong
+ * type is left out (the output takes the starting one), as is a field of the wrong type, and a
+ * watermark of a kind the program does not make. What the program stored comes back unchanged.
+ */
+export function readStoredOptions(value: unknown): StoredOptions {
+  const stored = fieldsOf(value) ?? {};
+  const read: Fields = { output: readOutput(stored.output) };
+  const transform = fieldsOf(stored.transform);
+  if (transform) read.transform = pick(transform, { rotate: 'number', rotateFree: 'number', flipH: 'boolean', flipV: 'boolean' });
+  const adjust = fieldsOf(stored.adjust);
+  if (adjust) {
+    read.adjust = pick(adjust, {
+      brightness: 'number',
+      contrast: 'number',
+      saturation: 'number',
+      grayscale: 'boolean',
+      sepia: 'number',
+      sharpen: 'number',
+      blur: 'number',
+      invert: 'boolean',
+    });
+  }
+  const watermark = readWatermark(stored.watermark);
+  if (watermark) read.watermark = watermark;
+  const rename = fieldsOf(stored.rename);
+  if (rename && typeof rename.mode === 'string') {
+    read.rename = { mode: rename.mode, ...pick(rename, { prefix: 'string', suffix: 'string', startIndex: 'number', padding: 'number' }) };
+  }
+  return read as StoredOptions;
+}
+
+function isRecipeEntry(value: unknown): value is Recipe {
+  const entry = fieldsOf(value);
+  return entry !== null && typeof entry.name === 'string' && fieldsOf(entry.options) !== null;
+}
+
+/**
+ * The stored list. Anything that is not a list reads as an empty one, entries without a text name
+ * and an options record are skipped, and every recipe's options are read over the defaults, so a
+ * damaged value never reaches the panels.
  */
 export function loadRecipes(store: KeyValueStore | undefined = pageStorage()): Recipe[] {
   let text: string | null;
@@ -86,7 +162,8 @@ export function loadRecipes(store: KeyValueStore | undefined = pageStorage()): R
   } catch {
     return [];
   }
-  return Array.isArray(parsed) ? parsed.filter(isRecipeEntry) : [];
+  if (!Array.isArray(parsed)) return [];
+  return parsed.filter(isRecipeEntry).map((recipe) => ({ ...recipe, options: readStoredOptions(recipe.options) }));
 }
 
 // A refused write (storage full, disabled) is thrown to the caller, which tells the user.

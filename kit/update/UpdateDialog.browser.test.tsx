@@ -1,0 +1,74 @@
+import { useState } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, expect, test } from 'vitest';
+import { userEvent } from 'vitest/browser';
+import { INITIAL_UPDATE_STATE, type UpdatePhase, type UpdateState } from './createUpdateController';
+import { UpdateDialog } from './UpdateDialog';
+
+let root: Root;
+let host: HTMLElement;
+let calls: string[];
+
+/** The application's wiring in small: "Later" returns to "idle", every other action is only recorded. */
+function Page({ phase }: { phase: UpdatePhase }) {
+  const [snapshot, setSnapshot] = useState<UpdateState>({ phase, version: '0.5.0', notes: '', percent: phase === 'ready' ? 100 : 40 });
+  return (
+    <UpdateDialog
+      snapshot={snapshot}
+      lang="en"
+      onAccept={() => calls.push('accept')}
+      onDismiss={() => {
+        calls.push('dismiss');
+        setSnapshot(INITIAL_UPDATE_STATE);
+      }}
+      onRetry={() => calls.push('retry')}
+      onInstall={() => calls.push('install')}
+    />
+  );
+}
+
+beforeEach(() => {
+  calls = [];
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  root.unmount();
+  host.remove();
+});
+
+const dialog = () => document.querySelector<HTMLDialogElement>('dialog.qzk-update');
+const settle = () => new Promise((resolve) => setTimeout(resolve, 50));
+
+// The web view closes a modal dialog on repeated Escape whatever the page answers; with the focus
+// outside the dialog the key reaches it only as the engine's close request.
+const closes = {
+  'Escape thrice': async () => {
+    for (let i = 0; i < 3; i++) await userEvent.keyboard('{Escape}');
+  },
+  'Escape thrice, focus outside': async () => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    for (let i = 0; i < 3; i++) await userEvent.keyboard('{Escape}');
+  },
+  'close()': async () => dialog()!.close(),
+};
+
+test.each(
+  (['offered', 'error', 'downloading', 'ready'] as const).flatMap((phase) =>
+    (Object.keys(closes) as (keyof typeof closes)[]).map((how) => [phase, how] as const),
+  ),
+)('in "%s", %s: "Later" where it is offered, else the dialog stays', async (phase, how) => {
+  root.render(<Page phase={phase} />);
+  await expect.poll(() => dialog()?.open).toBe(true);
+  await closes[how]();
+  await settle();
+  if (phase === 'offered' || phase === 'error') {
+    expect(calls).toEqual(['dismiss']);
+    expect(dialog()).toBeNull();
+  } else {
+    expect(calls).toEqual([]);
+    expect(dialog()!.matches(':modal')).toBe(true);
+  }
+});
