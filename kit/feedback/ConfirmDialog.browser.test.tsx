@@ -75,6 +75,21 @@ test('Escape pressed again and again while the owner keeps asking: onCancel each
   expect(dialog.matches(':modal')).toBe(true);
 });
 
+test.each([
+  { closeOnAnswer: false, stays: true },
+  { closeOnAnswer: true, stays: false },
+])('a close by the web view itself is a cancel; the owner decides whether it stays (%o)', async ({ closeOnAnswer, stays }) => {
+  const dialog = await openFromButton(closeOnAnswer);
+  dialog.close();
+  await expect.poll(() => answers).toEqual(['cancel']);
+  if (stays) {
+    await expect.poll(() => dialog.open).toBe(true);
+    expect(dialog.matches(':modal')).toBe(true);
+  } else {
+    await expect.poll(() => document.querySelector('dialog')).toBeNull();
+  }
+});
+
 test('the page behind is inert and a click on the backdrop does nothing', async () => {
   const dialog = await openFromButton(true);
   const behind = document.getElementById('behind')!.getBoundingClientRect();

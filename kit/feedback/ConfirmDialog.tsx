@@ -28,6 +28,7 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
   useEffect(() => {
     onCancelRef.current = onCancel;
   });
+  const unmounting = useRef(false);
   const titleId = useId();
   const bodyId = useId();
   const hasBody = body !== undefined && body !== null && body !== false;
@@ -39,6 +40,7 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
     if (!dialog.open) dialog.showModal();
     cancelRef.current?.focus();
     return () => {
+      unmounting.current = true;
       if (dialog.open) dialog.close();
       if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
     };
@@ -57,6 +59,15 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
     onCancelRef.current();
   };
 
+  // The web view may close a modal dialog whatever the page says (repeated close requests): that is a
+  // cancel, and the question stays on screen for as long as the owner keeps asking it.
+  const onNativeClose = (event: SyntheticEvent<HTMLDialogElement>) => {
+    if (unmounting.current) return;
+    const dialog = event.currentTarget;
+    onCancelRef.current();
+    if (!dialog.open && dialog.isConnected) dialog.showModal();
+  };
+
   return (
     <dialog
       ref={dialogRef}
@@ -65,6 +76,7 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
       aria-describedby={hasBody ? bodyId : undefined}
       onKeyDown={onKeyDown}
       onCancel={onNativeCancel}
+      onClose={onNativeClose}
     >
       <h2 id={titleId} className="qzk-dialog-title">
         {labels.title}
