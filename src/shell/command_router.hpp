@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
 #include "lib/permissions/permissions.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::shell {
 

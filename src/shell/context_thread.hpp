@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "base/result.hpp"
 #include "lib/config/app_context.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::shell {
 

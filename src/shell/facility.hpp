@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.hpp"
 #include "lib/config/app_context.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
 
 class QWidget;
 

@@ -24,7 +24,7 @@ std::vector<Facility> registered_facilities() {
     list.push_back(make_opener_facility());
     list.push_back(make_updater_facility());
     list.push_back(make_process_facility());
-    // The path family is one of the shell's core families, not one of the six.
+    // The path commands are granted by the core family core:path; they have no manifest of their own.
     list.push_back(make_path_facility());
     return list;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The six facilities in their registration order: single instance first, so that a second
+// The facilities in their registration order: single instance first, so that a second
 // start ends before anything else is set up.
 #include <vector>
 

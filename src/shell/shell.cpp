@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -34,6 +33,7 @@
 #include "shell/core/event_hub.hpp"
 #include "shell/core/window_facility.hpp"
 #include "shell/core/window_frame.hpp"
+#include "shell/download_prompt.hpp"
 #include "shell/reply_store.hpp"
 #include "shell/termination_signals.hpp"
 
@@ -227,16 +227,14 @@ void ShellApp::exit(int code) {
 
 // A named profile keeps the page's stored data between runs, under the data folder of the
 // application's identifier (the application name is the identifier, see build()). It serves the
-// embedded page and sends page downloads (saved outputs) to the user's download folder under
-// their own name.
+// embedded page and asks the user where each page download (a saved output) goes.
 void ShellApp::Parts::open_profile(const WindowConfig& config) {
     profile = config.incognito ? std::make_unique<QWebEngineProfile>()
                                : std::make_unique<QWebEngineProfile>(QStringLiteral("main"));
     scheme_handler = std::make_unique<AssetSchemeHandler>(context.assets, context.config.csp, replies);
     profile->installUrlSchemeHandler(asset_scheme, scheme_handler.get());
-    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* download) {
-        download->setDownloadDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-        download->accept();
+    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, [this](QWebEngineDownloadRequest* download) {
+        ask_where_to_save(window.get(), *download);
     });
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "lib/config/app_context.hpp"
-#include "lib/result.hpp"
 #include "shell/facility.hpp"
 
 namespace morwick::shell {

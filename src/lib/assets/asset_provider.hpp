@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "lib/assets/embedded_assets.hpp"
 #include "lib/bytes.hpp"
-#include "lib/result.hpp"
 
 namespace morwick {
 

@@ -2,8 +2,8 @@
 // The command bridge's gate in front of the facilities.
 #include <string_view>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
 #include "lib/permissions/permissions.hpp"
 
 namespace morwick::permissions {

@@ -94,11 +94,11 @@ using GlobalScopes = std::map<std::string, GlobalScope, std::less<>>;
 
 // --- The application's constants -------------------------------------------------------
 
-// The manifests of all fifteen facilities, by facility name.
+// The manifest of every facility, core families included, by facility name.
 PermissionManifests build_permission_manifests();
-// The resolved command table of window "main" (116 keys), built from constant data.
+// The resolved command table of window "main", built from constant data.
 AllowedCommands main_allowed_commands();
-// The global scopes of window "main": "fs" allows every path, "opener" the four URL kinds.
+// The global scopes of window "main": "fs" allows every path, "opener" mailto, tel, http and https URLs.
 GlobalScopes main_global_scopes();
 
 // --- Checks -----------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/unique_fd.hpp"
+#include "base/unique_fd.hpp"
 #include "qz_kit/logging/log_clock.hpp"
 #include "qz_kit/logging/log_queue.hpp"
 

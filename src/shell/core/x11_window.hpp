@@ -4,7 +4,7 @@
 // request that window managers honour like a user's click on the taskbar.
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 class QWidget;
 

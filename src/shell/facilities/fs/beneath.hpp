@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/unique_fd.hpp"
+#include "base/unique_fd.hpp"
 
 namespace morwick::fs_facility {
 

@@ -9,11 +9,11 @@
 
 namespace morwick::fs_facility {
 
-// Answers the three commands, named bare ("read_dir"); returns false for any other. Answers
+// Answers read_dir, read_file and write_file, named bare; returns false for any other. Answers
 // on the calling thread, before it returns.
 CommandHandler make_fs_handler(std::shared_ptr<const PickedFolders> scope);
 
-// True for the three command names the handler answers.
+// True for the command names the handler answers.
 bool is_fs_command(const std::string& command);
 
 // Decodes a URI-component-encoded header value; nothing when the encoding is broken.

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
+#include "base/unique_fd.hpp"
 #include "beneath.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
-#include "lib/unique_fd.hpp"
 
 namespace morwick::fs_facility {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
+#include "base/unique_fd.hpp"
 #include "beneath.hpp"
-#include "lib/result.hpp"
-#include "lib/unique_fd.hpp"
 
 namespace morwick::fs_facility {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/result.hpp"
 #include "lib/command_args.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::opener_facility {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/result.hpp"
 #include "lib/command_args.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::path_facility {
 

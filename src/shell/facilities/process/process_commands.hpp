@@ -3,8 +3,8 @@
 // start of the next process injected.
 #include <functional>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::process_facility {
 

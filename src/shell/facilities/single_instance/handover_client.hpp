@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::shell::single_instance {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/result.hpp"
-#include "lib/unique_fd.hpp"
+#include "base/result.hpp"
+#include "base/unique_fd.hpp"
 
 namespace morwick::shell::single_instance {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
 
 namespace morwick::updater {
 

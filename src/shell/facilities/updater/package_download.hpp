@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "signature.hpp"
 #include "staged_package.hpp"
 #include "update_limits.hpp"

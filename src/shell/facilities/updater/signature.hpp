@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 struct evp_md_ctx_st;
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "signature.hpp"
 
 namespace morwick::updater {

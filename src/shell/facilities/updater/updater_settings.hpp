@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
-#include "lib/result.hpp"
 #include "signature.hpp"
 #include "update_limits.hpp"
 

@@ -3,7 +3,7 @@
 // missing parts count as 0, a pre-release is older than its release; build metadata is ignored.
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace morwick::updater {
 
