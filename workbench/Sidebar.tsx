@@ -74,7 +74,11 @@ export function Sidebar(props: SidebarProps) {
                 role="tab"
                 aria-selected={tab === entry.tab}
                 className={tab === entry.tab ? 'active' : undefined}
-                onClick={() => setTab(entry.tab)}
+                onClick={(event) => {
+                  setTab(entry.tab);
+                  // A tab row wider than the pane scrolls sideways: bring the chosen tab into view.
+                  event.currentTarget.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+                }}
               >
                 {t(entry.key)}
               </button>
