@@ -34,6 +34,12 @@ const TOKENS: [name: string, dark: string, light: string][] = [
   ['--thumb', '#f4f5f8', '#ffffff'],
   ['--checker-a', '#20242e', '#f0f0f0'],
   ['--checker-b', '#181b22', '#ffffff'],
+  // The application's own: figures in the ok and warn colours, stage overlays, scroll bars.
+  ['--ok-text', '#3ecf74', '#1b7f45'],
+  ['--warn-text', '#e6a23c', '#9a5d07'],
+  ['--crop-tint', 'rgba(85, 136, 255, .1)', 'rgba(47, 107, 243, .08)'],
+  ['--mosaic-tint', 'rgba(242, 101, 106, .12)', 'rgba(229, 72, 77, .1)'],
+  ['--scrollbar', 'rgba(255, 255, 255, .2)', 'rgba(0, 0, 0, .22)'],
   // Aliases follow the palette they name.
   ['--pane', '#22252d', '#ffffff'],
   ['--text-weak', '#a3aab8', '#676e7b'],
