@@ -400,6 +400,8 @@ describe('text contrast', () => {
       await expectReadable(page, `batch tab ${tab}`);
     }
     await page.click('.run-button');
+    // Off the button again, so the run button is read at rest.
+    await page.mouse.move(0, 0);
     await page.waitForSelector('[data-pane="rail"] .results-list .delta-down, [data-pane="rail"] .results-list .delta-up');
     await expectReadable(page, 'results');
     await page.click('.mode-switch button:nth-child(2)');
