@@ -1,37 +1,29 @@
 // The application's styles on the real components, in a real browser: rail rows, the sidebar's
 // tabs and the recipe field at the narrowest pane widths in every language, and the stage's overlays.
-import { flushSync } from 'react-dom';
-import { createRoot, type Root } from 'react-dom/client';
-import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { act, type ReactNode } from 'react';
+import { afterEach, describe, expect, test } from 'vitest';
 import { APP_LANGS, i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
 import './styles.css';
+import { render } from './dom-harness';
 import type { EditMap } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import { FileList } from './rail/FileList';
 import { RecipesPanel } from './recipes/RecipesPanel';
 import { Sidebar } from './Sidebar';
 
-let root: Root;
-let host: HTMLDivElement;
-
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
+let shown: ReturnType<typeof render> | undefined;
 
 afterEach(() => {
-  root.unmount();
-  host.remove();
+  shown?.unmount();
+  shown = undefined;
   document.documentElement.classList.remove('light');
   i18n.setLang('en');
 });
 
 function show(lang: string, content: ReactNode) {
   i18n.setLang(lang as Parameters<typeof i18n.setLang>[0]);
-  flushSync(() => root.render(<LangProvider>{content}</LangProvider>));
+  shown = render(<LangProvider>{content}</LangProvider>);
 }
 
 const rect = (el: Element) => el.getBoundingClientRect();
@@ -89,7 +81,7 @@ describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
     expect(new Set(tabs.map((tab) => Math.round(rect(tab).top))).size).toBe(1);
     for (const tab of tabs) expect(tab.scrollWidth).toBeLessThanOrEqual(tab.clientWidth);
     const last = tabs[tabs.length - 1];
-    flushSync(() => last.click());
+    act(() => last.click());
     expect(rect(last).right).toBeLessThanOrEqual(rect(row).right + 0.5);
     expect(rect(last).left).toBeGreaterThanOrEqual(rect(row).left - 0.5);
   });
