@@ -103,7 +103,7 @@ test('in the dark theme the scroll bar under the title bar is drawn dark, not in
   const light = await page.evaluate(() => document.documentElement.classList.contains('light'));
   await page.evaluate(() => document.documentElement.classList.remove('light'));
   await new Promise((r) => setTimeout(r, 300));
-  const top = await page.evaluate(() => document.querySelector('.app-scroll')!.getBoundingClientRect().top);
+  const top = await page.evaluate(() => document.querySelector('.qzk-winheader')!.getBoundingClientRect().bottom);
   const strip = await page.screenshot({ encoding: 'base64', clip: { x: 1100 - 12, y: top, width: 12, height: 780 - top } });
   // The brightest pixel of the strip, as relative luminance: the engine's own bar is near white.
   const brightest = await page.evaluate(async (png) => {
