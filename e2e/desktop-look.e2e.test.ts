@@ -98,30 +98,6 @@ test('the starting window shows the title bar, then two columns with the sidebar
   }
 });
 
-test('in the dark theme the scroll bar under the title bar is drawn dark, not in the engine\'s light colours', async () => {
-  const page = app.page;
-  const light = await page.evaluate(() => document.documentElement.classList.contains('light'));
-  await page.evaluate(() => document.documentElement.classList.remove('light'));
-  await new Promise((r) => setTimeout(r, 300));
-  const top = await page.evaluate(() => document.querySelector('.qzk-winheader')!.getBoundingClientRect().bottom);
-  const strip = await page.screenshot({ encoding: 'base64', clip: { x: 1100 - 12, y: top, width: 12, height: 780 - top } });
-  // The brightest pixel of the strip, as relative luminance: the engine's own bar is near white.
-  const brightest = await page.evaluate(async (png) => {
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d')!;
-    context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const lin = (v: number) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
-    let most = 0;
-    for (let i = 0; i < data.length; i += 4) most = Math.max(most, 0.2126 * lin(data[i]) + 0.7152 * lin(data[i + 1]) + 0.0722 * lin(data[i + 2]));
-    return most;
-  }, strip);
-  await page.evaluate((was) => document.documentElement.classList.toggle('light', was), light);
-  expect(brightest).toBeLessThan(0.15);
-});
-
 const frame = () =>
   app.page.evaluate(() => {
     const header = document.querySelector('.qzk-winheader')!.getBoundingClientRect();

@@ -94,15 +94,18 @@ describe('theme tokens', () => {
         const as = property(expected);
         return { name, got: resolve(`var(${name})`, as), want: resolve(expected, as) };
       });
-      probe.remove();
       // The scroll bars of the box that scrolls follow the theme with the page.
-      const scroller = getComputedStyle(document.querySelector('.app-scroll')!).colorScheme;
+      const box = getComputedStyle(document.querySelector('.app-scroll')!);
+      const scroller = { scheme: box.colorScheme, bar: box.scrollbarColor, want: resolve('var(--scrollbar) transparent', 'scrollbar-color') };
+      probe.remove();
       return { tokens: out, scheme: style.colorScheme, scroller, chev: style.getPropertyValue('--chev') };
     }, rows);
     expect(values.tokens.map((t) => `${t.name}: ${t.got}`)).toEqual(values.tokens.map((t) => `${t.name}: ${t.want}`));
     expect(values.tokens.every((t) => t.want !== '')).toBe(true);
     expect(values.scheme).toBe(theme);
-    expect(values.scroller).toBe(theme);
+    expect(values.scroller.scheme).toBe(theme);
+    expect(values.scroller.want).not.toBe('auto');
+    expect(values.scroller.bar).toBe(values.scroller.want);
     // The select arrow is drawn in the theme's secondary text colour.
     expect(decodeURIComponent(values.chev)).toContain(theme === 'dark' ? "stroke='#a3aab8'" : "stroke='#676e7b'");
     await page.context().close();
