@@ -1,6 +1,7 @@
 // The real program on an X server with a window manager: at the window's starting size the
-// workbench lays out in two columns under the title bar with nothing cut off; maximised, the
-// whole application sits inside an 8 px frame, which goes again on restore.
+// workbench lays out in two columns under the title bar with nothing cut off, and only the part
+// under the title bar scrolls; maximised, the whole application sits inside an 8 px frame, which
+// goes again on restore.
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { startProgram, until, type DesktopProgram } from './desktop-program';
 import { startDesktop, type Desktop } from './window-manager';
@@ -25,18 +26,20 @@ afterAll(async () => {
 
 test('the starting window shows the title bar, then two columns with the sidebar underneath, nothing clipped', async () => {
   const layout = await app.page.evaluate(() => {
+    const scroller = document.querySelector('.app-scroll')!;
     const box = (el: Element) => {
       const r = el.getBoundingClientRect();
-      return { left: r.left, top: r.top + scrollY, right: r.right, bottom: r.bottom + scrollY };
+      return { left: r.left, top: r.top + scroller.scrollTop, right: r.right, bottom: r.bottom + scroller.scrollTop };
     };
     const pane = (name: string) => box(document.querySelector(`[data-pane="${name}"]`)!);
     const panes = [...document.querySelectorAll<HTMLElement>('.pane')];
     const root = document.querySelector('.app')!;
     return {
       viewport: [innerWidth, innerHeight],
-      // The width beside the page's own scroll bar.
-      inner: document.documentElement.clientWidth,
       header: box(document.querySelector('.qzk-winheader')!),
+      // The box under the title bar: it starts below the bar and holds the only scroll bar.
+      scroller: { ...box(scroller), scrolls: scroller.scrollHeight > scroller.clientHeight + 1 },
+      pageScrolls: document.scrollingElement!.scrollHeight > innerHeight,
       rail: pane('rail'),
       canvas: pane('canvas'),
       sidebar: pane('sidebar'),
@@ -57,8 +60,12 @@ test('the starting window shows the title bar, then two columns with the sidebar
     };
   });
   expect(layout.viewport).toEqual([1100, 780]);
-  // The title bar first, across the window; the application's top bar below it.
-  expect(layout.header).toMatchObject({ left: 0, top: 0, right: layout.inner });
+  // The title bar first, across the whole window; the application's top bar below it. The page is
+  // taller than the window, and only the box under the title bar scrolls.
+  expect(layout.header).toMatchObject({ left: 0, top: 0, right: 1100 });
+  expect(layout.pageScrolls).toBe(false);
+  expect(layout.scroller.scrolls).toBe(true);
+  expect(layout.scroller.top).toBeGreaterThanOrEqual(layout.header.bottom - 0.5);
   expect(layout.topbar.top).toBeGreaterThanOrEqual(layout.header.bottom - 0.5);
   expect(layout.topbar.bottom).toBeLessThanOrEqual(layout.rail.top);
   // Rail and canvas side by side, the sidebar across both below them.
@@ -71,13 +78,14 @@ test('the starting window shows the title bar, then two columns with the sidebar
   expect(layout.pageWidth).toBeLessThanOrEqual(1100);
   expect(layout.outside).toBe(0);
   expect(layout.clippedPanes).toEqual([]);
-  // Scrolling the page leaves the title bar where it is.
+  // Scrolling leaves the title bar where it is.
   const afterScroll = await app.page.evaluate(async () => {
-    scrollTo(0, document.scrollingElement!.scrollHeight);
+    const scroller = document.querySelector('.app-scroll')!;
+    scroller.scrollTo(0, scroller.scrollHeight);
     await new Promise((r) => requestAnimationFrame(r));
     const top = document.querySelector('.qzk-winheader')!.getBoundingClientRect().top;
-    const moved = scrollY;
-    scrollTo(0, 0);
+    const moved = scroller.scrollTop;
+    scroller.scrollTo(0, 0);
     return { top, moved };
   });
   expect(afterScroll.moved).toBeGreaterThan(100);
@@ -94,21 +102,21 @@ const frame = () =>
   app.page.evaluate(() => {
     const header = document.querySelector('.qzk-winheader')!.getBoundingClientRect();
     const footer = document.querySelector('.app-footer')!.getBoundingClientRect();
+    const scroller = document.querySelector('.app-scroll')!;
     return {
       maximized: document.documentElement.classList.contains('maximized'),
       width: innerWidth,
-      inner: document.documentElement.clientWidth,
       header: { left: header.left, top: header.top, right: header.right },
-      // Room left under the footer, when the page does not scroll.
-      under: innerHeight - (footer.bottom + scrollY),
-      scrolls: document.scrollingElement!.scrollHeight > innerHeight,
+      // Room left under the footer, when nothing scrolls.
+      under: innerHeight - (footer.bottom + scroller.scrollTop),
+      scrolls: scroller.scrollHeight > scroller.clientHeight + 1 || document.scrollingElement!.scrollHeight > innerHeight,
     };
   });
 
 test('maximising frames the application by 8 px; restoring removes the frame', async () => {
   const middle = '.qzk-winheader-controls button:nth-child(2)';
   const before = await frame();
-  expect(before.header).toEqual({ left: 0, top: 0, right: before.inner });
+  expect(before.header).toEqual({ left: 0, top: 0, right: before.width });
 
   await app.page.click(middle);
   const maximised = await until(async () => {
@@ -125,5 +133,5 @@ test('maximising frames the application by 8 px; restoring removes the frame', a
     const f = await frame();
     return !f.maximized && f.width === 1100 ? f : undefined;
   }, 'the restored page', 15000);
-  expect(restored.header).toEqual({ left: 0, top: 0, right: restored.inner });
+  expect(restored.header).toEqual({ left: 0, top: 0, right: restored.width });
 });

@@ -34,6 +34,12 @@ const TOKENS: [name: string, dark: string, light: string][] = [
   ['--thumb', '#f4f5f8', '#ffffff'],
   ['--checker-a', '#20242e', '#f0f0f0'],
   ['--checker-b', '#181b22', '#ffffff'],
+  // The application's own: figures in the ok and warn colours, stage overlays, scroll bars.
+  ['--ok-text', '#3ecf74', '#1b7f45'],
+  ['--warn-text', '#e6a23c', '#9a5d07'],
+  ['--crop-tint', 'rgba(85, 136, 255, .1)', 'rgba(47, 107, 243, .08)'],
+  ['--mosaic-tint', 'rgba(242, 101, 106, .12)', 'rgba(229, 72, 77, .1)'],
+  ['--scrollbar', 'rgba(255, 255, 255, .2)', 'rgba(0, 0, 0, .22)'],
   // Aliases follow the palette they name.
   ['--pane', '#22252d', '#ffffff'],
   ['--text-weak', '#a3aab8', '#676e7b'],
@@ -88,12 +94,18 @@ describe('theme tokens', () => {
         const as = property(expected);
         return { name, got: resolve(`var(${name})`, as), want: resolve(expected, as) };
       });
+      // The scroll bars of the box that scrolls follow the theme with the page.
+      const box = getComputedStyle(document.querySelector('.app-scroll')!);
+      const scroller = { scheme: box.colorScheme, bar: box.scrollbarColor, want: resolve('var(--scrollbar) transparent', 'scrollbar-color') };
       probe.remove();
-      return { tokens: out, scheme: style.colorScheme, chev: style.getPropertyValue('--chev') };
+      return { tokens: out, scheme: style.colorScheme, scroller, chev: style.getPropertyValue('--chev') };
     }, rows);
     expect(values.tokens.map((t) => `${t.name}: ${t.got}`)).toEqual(values.tokens.map((t) => `${t.name}: ${t.want}`));
     expect(values.tokens.every((t) => t.want !== '')).toBe(true);
     expect(values.scheme).toBe(theme);
+    expect(values.scroller.scheme).toBe(theme);
+    expect(values.scroller.want).not.toBe('auto');
+    expect(values.scroller.bar).toBe(values.scroller.want);
     // The select arrow is drawn in the theme's secondary text colour.
     expect(decodeURIComponent(values.chev)).toContain(theme === 'dark' ? "stroke='#a3aab8'" : "stroke='#676e7b'");
     await page.context().close();
@@ -128,6 +140,7 @@ interface Frame {
   topbar: Box;
   footer: Box;
   viewport: { width: number; height: number };
+  /** The box under the title bar scrolls (the page itself never does). */
   pageScrolls: boolean;
   /** The sidebar's body overflows its box and scrolls inside it. */
   sidebarBodyScrolls: boolean;
@@ -135,12 +148,14 @@ interface Frame {
 
 async function measureFrame(page: Page): Promise<Frame> {
   return page.evaluate(() => {
+    const root = document.querySelector('.app-scroll')!;
     const box = (selector: string) => {
       const r = document.querySelector(selector)!.getBoundingClientRect();
-      return { left: r.left, top: r.top + scrollY, right: r.right, bottom: r.bottom + scrollY, width: r.width };
+      return { left: r.left, top: r.top + root.scrollTop, right: r.right, bottom: r.bottom + root.scrollTop, width: r.width };
     };
     const body = document.querySelector<HTMLElement>('[data-pane="sidebar"] .pane-body')!;
-    const root = document.scrollingElement!;
+    const page = document.scrollingElement!;
+    if (page.scrollHeight > page.clientHeight + 1) throw new Error('the page itself scrolls');
     return {
       rail: box('[data-pane="rail"]'),
       canvas: box('[data-pane="canvas"]'),
@@ -206,6 +221,7 @@ describe('frame by window width', () => {
     }
     // Nothing sticks out of the window sideways.
     expect(await page.evaluate(() => document.scrollingElement!.scrollWidth <= innerWidth)).toBe(true);
+    expect(await page.evaluate(() => document.querySelector('.app-scroll')!.scrollWidth <= innerWidth)).toBe(true);
     expect(near(f.topbar.top, 0) && f.topbar.bottom <= f.rail.top).toBe(true);
     await page.context().close();
   });
@@ -386,6 +402,11 @@ describe('text contrast', () => {
       if (tab === 4) await page.click('[data-pane="sidebar"] .seg-col button:nth-child(2)');
       await expectReadable(page, `batch tab ${tab}`);
     }
+    await page.click('.run-button');
+    // Off the button again, so the run button is read at rest.
+    await page.mouse.move(0, 0);
+    await page.waitForSelector('[data-pane="rail"] .results-list .delta-down, [data-pane="rail"] .results-list .delta-up');
+    await expectReadable(page, 'results');
     await page.click('.mode-switch button:nth-child(2)');
     await expectReadable(page, 'single mode');
 

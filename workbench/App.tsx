@@ -257,6 +257,8 @@ export function App() {
           <TitleBar title="Zentrova" lang={lang} onMinimize={() => void minimizeWindow()} onClose={() => void closeWindow()} />
         </div>
       )}
+      {/* Only the page under the title bar scrolls, so its scroll bar never runs beside the title bar. */}
+      <div className="app-scroll">
       <header className="topbar">
         <div className="brand">
           <div className="brand-mark">图</div>
@@ -375,6 +377,7 @@ export function App() {
       )}
 
       <footer className="app-footer">{t('footer.privacy')}</footer>
+      </div>
 
       <ImageFileInput inputRef={fileInput} onFiles={acceptFiles} />
 

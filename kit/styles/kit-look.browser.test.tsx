@@ -116,6 +116,7 @@ describe.each(THEMES)('native controls, %s theme', (theme) => {
         </select>
         <input id="number" type="number" defaultValue={3} />
         <input id="slider" type="range" />
+        <input id="file" type="file" accept="image/png" />
       </div>
     );
   }
@@ -195,6 +196,28 @@ describe.each(THEMES)('native controls, %s theme', (theme) => {
     const ring = /^(rgba?\([^)]*\)) 0px 0px 0px 3px$/.exec(s.boxShadow);
     expect(ring).not.toBeNull();
     expectColour(parseColour(ring![1]), token('--focus-ring'));
+  });
+
+  test("a file field is a 30 px field on the inset fill in the page's font, its chooser a kit button", async () => {
+    show(theme, <div style={{ background: 'var(--surface)' }}><Controls /></div>);
+    const field = byId('file') as HTMLInputElement;
+    const s = style(field);
+    expect(field.getBoundingClientRect().height).toBe(30);
+    expect(s.fontFamily).toBe(style(document.body).fontFamily);
+    expect(s.fontSize).toBe('12.5px');
+    expectColour(parseColour(s.backgroundColor), token('--inset'));
+    expect(s.borderRadius).toBe(style(document.documentElement).getPropertyValue('--radius-md').trim());
+    const chooser = getComputedStyle(field, '::file-selector-button');
+    expectColour(parseColour(chooser.backgroundColor), token('--surface'));
+    expectColour(parseColour(chooser.borderTopColor), token('--border-strong'));
+    expectColour(parseColour(chooser.color), token('--text'));
+    // The "no file" text beside the chooser reads as secondary text does.
+    const under = effectiveBackground(field);
+    expect(contrastRatio(over(parseColour(s.color), under), under)).toBeGreaterThanOrEqual(4.5);
+    // Still the engine's file chooser: it takes the keyboard focus and keeps its accept list.
+    field.focus();
+    expect(document.activeElement).toBe(field);
+    expect(field.accept).toBe('image/png');
   });
 
   test('a slider keeps its native form in the brand accent', () => {
@@ -402,6 +425,25 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
       </div>,
     );
     expectReadable(document.querySelector('.errors')!);
+  });
+
+  test("the results panel's size figures, smaller and larger, in the rail's foot", () => {
+    show(
+      theme,
+      <div className="pane" data-pane="rail">
+        <div className="pane-foot">
+          <div className="results">
+            <ul className="file-list results-list">
+              <li className="file-item">
+                <span className="file-meta delta-down">2.0 MB → 600.0 KB(-71%)</span>
+                <span className="file-meta delta-up">10.0 KB → 12.0 KB(+20%)</span>
+              </li>
+            </ul>
+          </div>
+        </div>
+      </div>,
+    );
+    expectReadable(document.querySelector('.results')!);
   });
 
   test('an open confirm dialog over its backdrop', async () => {

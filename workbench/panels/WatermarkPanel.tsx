@@ -1,12 +1,35 @@
-import { DEFAULT_IMAGE_OPACITY, DEFAULT_IMAGE_SCALE, DEFAULT_MARGIN } from '../../engine/options';
-import type { ImageWatermark, TextWatermark, Watermark } from '../../engine/records';
+import { DEFAULT_MARGIN } from '../../engine/options';
+import type { Watermark } from '../../engine/records';
 import { useT } from '../../kit';
 import { AdvancedSection } from './AdvancedSection';
 import { BATCH_IMAGE_WATERMARK, BATCH_TEXT_WATERMARK, numberFromField, without } from './choices';
 import type { PanelProps } from './ExportPanel';
-import { FieldLabel, NumberField, Slider } from './fields';
+import { FieldLabel, NumberField } from './fields';
+import { WatermarkFields, type WatermarkChange, type WatermarkForm } from './WatermarkFields';
 
-export const LOGO_ACCEPT = 'image/png,image/webp,image/jpeg';
+const BATCH_WATERMARK_FORM: WatermarkForm = {
+  ids: {
+    text: 'wm-text',
+    size: 'wm-size',
+    color: 'wm-color',
+    logo: 'wm-logo',
+    scale: 'wm-scale',
+    textOpacity: 'wm-opacity',
+    imageOpacity: 'wm-image-opacity',
+    angle: 'wm-angle',
+  },
+  labels: {
+    text: 'wm.textLabel',
+    size: 'wm.fontSize',
+    color: 'wm.color',
+    logo: 'wm.logo',
+    logoMissing: 'wm.logoMissing',
+    scale: 'wm.scale',
+    opacity: 'wm.opacity',
+    angle: 'wm.angle',
+  },
+  numbers: 'typed',
+};
 
 type Kind = 'off' | 'text' | 'image';
 
@@ -14,12 +37,11 @@ export function WatermarkPanel({ options, onChange }: PanelProps) {
   const t = useT();
   const watermark = options.watermark ?? null;
   const kind: Kind = !watermark ? 'off' : watermark.kind === 'image' ? 'image' : 'text';
-  const text = kind === 'text' ? (watermark as TextWatermark) : null;
-  const image = kind === 'image' ? (watermark as ImageWatermark) : null;
+  const image = kind === 'image';
 
   const write = (next: Watermark) => onChange({ ...options, watermark: next });
-  const setText = (change: Partial<TextWatermark>) => text && write({ ...text, ...change });
-  const setImage = (change: Partial<ImageWatermark>) => image && write({ ...image, ...change });
+  // Each field belongs to one kind, so a change always lands on a watermark of its own kind.
+  const change = (fields: WatermarkChange) => watermark && write({ ...watermark, ...fields } as Watermark);
 
   const choose = (next: Kind) => {
     if (next === 'off') onChange(without(options, 'watermark'));
@@ -48,73 +70,12 @@ export function WatermarkPanel({ options, onChange }: PanelProps) {
         </div>
       </div>
 
-      {text && (
-        <div className="field">
-          <FieldLabel htmlFor="wm-text" text={t('wm.textLabel')} />
-          <input id="wm-text" type="text" value={text.text} onChange={(event) => setText({ text: event.currentTarget.value })} />
-        </div>
-      )}
-
-      {image && (
-        <div className="field">
-          <FieldLabel htmlFor="wm-logo" text={t('wm.logo')} />
-          <input
-            id="wm-logo"
-            type="file"
-            accept={LOGO_ACCEPT}
-            onChange={(event) => {
-              const file = event.currentTarget.files?.[0];
-              // Emptied so that the same file can be chosen again.
-              event.currentTarget.value = '';
-              if (file) setImage({ image: file });
-            }}
-          />
-          {(!image.image || image.image.size === 0) && <p className="field-hint">{t('wm.logoMissing')}</p>}
-        </div>
-      )}
+      {watermark && <WatermarkFields form={BATCH_WATERMARK_FORM} watermark={watermark} show={['text', 'logo']} onChange={change} />}
 
       {watermark && (
         <AdvancedSection label={t('advanced.toggle')} defaultOpen>
-          {text && (
-            <>
-              <div className="field two-col">
-                <div className="field">
-                  <FieldLabel htmlFor="wm-size" text={t('wm.fontSize')} />
-                  <NumberField id="wm-size" min={4} value={text.fontSize} onText={(v) => setText({ fontSize: numberFromField(v) })} />
-                </div>
-                <div className="field">
-                  <FieldLabel htmlFor="wm-color" text={t('wm.color')} />
-                  <input id="wm-color" type="color" value={text.color} onChange={(event) => setText({ color: event.currentTarget.value })} />
-                </div>
-              </div>
-              <div className="field">
-                <FieldLabel htmlFor="wm-opacity" text={t('wm.opacity')} value={`${Math.round(text.opacity * 100)}%`} />
-                <Slider id="wm-opacity" min={0} max={100} value={Math.round(text.opacity * 100)} onValue={(v) => setText({ opacity: v / 100 })} />
-              </div>
-              <div className="field">
-                <FieldLabel htmlFor="wm-angle" text={t('wm.angle')} />
-                <NumberField id="wm-angle" min={-180} max={180} value={text.angle ?? 0} onText={(v) => setText({ angle: numberFromField(v) })} />
-              </div>
-            </>
-          )}
-          {image && (
-            <>
-              <div className="field">
-                <FieldLabel htmlFor="wm-scale" text={t('wm.scale')} value={`${Math.round((image.scale ?? DEFAULT_IMAGE_SCALE) * 100)}%`} />
-                <Slider id="wm-scale" min={2} max={60} value={Math.round((image.scale ?? DEFAULT_IMAGE_SCALE) * 100)} onValue={(v) => setImage({ scale: v / 100 })} />
-              </div>
-              <div className="field">
-                <FieldLabel htmlFor="wm-image-opacity" text={t('wm.opacity')} value={`${Math.round((image.opacity ?? DEFAULT_IMAGE_OPACITY) * 100)}%`} />
-                <Slider
-                  id="wm-image-opacity"
-                  min={0}
-                  max={100}
-                  value={Math.round((image.opacity ?? DEFAULT_IMAGE_OPACITY) * 100)}
-                  onValue={(v) => setImage({ opacity: v / 100 })}
-                />
-              </div>
-            </>
-          )}
+          {/* The image watermark has no angle field here: the engine draws it upright. */}
+          <WatermarkFields form={BATCH_WATERMARK_FORM} watermark={watermark} show={image ? ['scale', 'opacity'] : ['sizeColor', 'opacity', 'angle']} onChange={change} />
           <div className="field">
             <FieldLabel htmlFor="wm-margin" text={t('wm.margin')} />
             <NumberField

@@ -103,15 +103,20 @@ export function FileList({ files, selectedIndex, onSelect, onRemove, disabled, e
             onContextMenu={(event) => openMenu(event, index)}
           >
             <FileThumb file={file} />
-            <span className="file-name" title={file.name}>
-              {file.name}
-            </span>
-            {hasRefinement(edits.get(index)) && (
-              <span className="file-badge" title={t('file.hasEdits')}>
-                {t('file.edited')}
+            {/* The name takes a line of its own, so the badge and the size never squeeze it away. */}
+            <span className="file-text">
+              <span className="file-name" title={file.name}>
+                {file.name}
               </span>
-            )}
-            <span className="file-meta">{formatBytes(file.size)}</span>
+              <span className="file-facts">
+                {hasRefinement(edits.get(index)) && (
+                  <span className="file-badge" title={t('file.hasEdits')}>
+                    {t('file.edited')}
+                  </span>
+                )}
+                <span className="file-meta">{formatBytes(file.size)}</span>
+              </span>
+            </span>
             {!disabled && (
               <button
                 type="button"

@@ -1,9 +1,9 @@
-import { useRef } from 'react';
 import type { ImageWatermark, MosaicOptions, TextWatermark, Watermark } from '../../engine/records';
 import { useT } from '../../kit';
 import type { FileEdit } from '../edits';
-import { FieldLabel, Slider } from '../panels/fields';
-import { RangeNumberField } from './RangeNumberField';
+import { FieldLabel } from '../panels/fields';
+import { RangeNumberField } from '../panels/RangeNumberField';
+import { WatermarkFields, type WatermarkForm } from '../panels/WatermarkFields';
 
 export type SingleTool = 'crop' | 'mosaic' | 'watermark';
 
@@ -26,6 +26,31 @@ export function pointImageWatermark(current: Watermark | undefined): ImageWaterm
 }
 
 export const POINT_IMAGE_WATERMARK: Readonly<ImageWatermark> = Object.freeze(pointImageWatermark(undefined));
+
+const SINGLE_WATERMARK_FORM: WatermarkForm = {
+  ids: {
+    text: 'swm-text',
+    size: 'swm-size',
+    color: 'swm-color',
+    logo: 'swm-logo',
+    scale: 'swm-scale',
+    textOpacity: 'swm-opacity',
+    imageOpacity: 'swm-opacity',
+    angle: 'swm-angle',
+  },
+  labels: {
+    text: 'single.wmTextLabel',
+    size: 'single.wmFontSize',
+    color: 'single.wmColor',
+    logo: 'single.wmLogo',
+    logoMissing: 'single.wmLogoMissing',
+    scale: 'single.wmScale',
+    opacity: 'single.opacity',
+    angle: 'single.angle',
+  },
+  numbers: 'clamped',
+  scaleGap: 8,
+};
 
 export const MOSAIC_PANEL_DEFAULTS = { mode: 'pixelate', pixelSize: 24, blurRadius: 8 } as const;
 
@@ -100,7 +125,6 @@ function MosaicTool({ edit, onChange, disabled }: ToolProps) {
 
 function WatermarkTool({ edit, onChange, disabled }: ToolProps) {
   const t = useT();
-  const logoInput = useRef<HTMLInputElement>(null);
   const w = edit?.watermark;
   if (!w) {
     return (
@@ -113,9 +137,6 @@ function WatermarkTool({ edit, onChange, disabled }: ToolProps) {
     );
   }
   const isImage = w.kind === 'image';
-  const text = isImage ? null : (w as TextWatermark);
-  const image = isImage ? (w as ImageWatermark) : null;
-  const set = (change: Partial<TextWatermark> | Partial<ImageWatermark>) => onChange({ watermark: { ...w, ...change } as Watermark });
   return (
     <>
       <p className="field-hint">{t('single.wmDragHint')}</p>
@@ -130,57 +151,13 @@ function WatermarkTool({ edit, onChange, disabled }: ToolProps) {
           </button>
         </div>
       </div>
-      {text && (
-        <>
-          <div className="field">
-            <FieldLabel htmlFor="swm-text" text={t('single.wmTextLabel')} />
-            <input id="swm-text" type="text" disabled={disabled} value={text.text} onChange={(event) => set({ text: event.currentTarget.value })} />
-          </div>
-          <div className="field two-col">
-            <div className="field">
-              <FieldLabel htmlFor="swm-size" text={t('single.wmFontSize')} />
-              <RangeNumberField id="swm-size" min={4} disabled={disabled} value={text.fontSize} onValue={(v) => set({ fontSize: v })} />
-            </div>
-            <div className="field">
-              <FieldLabel htmlFor="swm-color" text={t('single.wmColor')} />
-              <input id="swm-color" type="color" disabled={disabled} value={text.color} onChange={(event) => set({ color: event.currentTarget.value })} />
-            </div>
-          </div>
-        </>
-      )}
-      {image && (
-        <>
-          <div className="field">
-            <FieldLabel htmlFor="swm-logo" text={t('single.wmLogo')} />
-            <input
-              id="swm-logo"
-              ref={logoInput}
-              type="file"
-              accept="image/png,image/webp,image/jpeg"
-              disabled={disabled}
-              onChange={(event) => {
-                const chosen = event.currentTarget.files?.[0];
-                // Emptied so that choosing the same file again is noticed.
-                event.currentTarget.value = '';
-                if (chosen) set({ image: chosen });
-              }}
-            />
-            {!(image.image && image.image.size > 0) && <p className="field-hint">{t('single.wmLogoMissing')}</p>}
-          </div>
-          <div className="field" style={{ marginTop: 8 }}>
-            <FieldLabel htmlFor="swm-scale" text={t('single.wmScale')} value={percent(image.scale ?? 0.2)} />
-            <Slider id="swm-scale" min={2} max={60} disabled={disabled} value={Math.round((image.scale ?? 0.2) * 100)} onValue={(v) => set({ scale: v / 100 })} />
-          </div>
-        </>
-      )}
-      <div className="field">
-        <FieldLabel htmlFor="swm-opacity" text={t('single.opacity')} value={percent(w.opacity ?? 0.5)} />
-        <Slider id="swm-opacity" min={0} max={100} disabled={disabled} value={Math.round((w.opacity ?? 0.5) * 100)} onValue={(v) => set({ opacity: v / 100 })} />
-      </div>
-      <div className="field">
-        <FieldLabel htmlFor="swm-angle" text={t('single.angle')} />
-        <RangeNumberField id="swm-angle" min={-180} max={180} disabled={disabled} value={w.angle ?? 0} onValue={(v) => set({ angle: v })} />
-      </div>
+      <WatermarkFields
+        form={SINGLE_WATERMARK_FORM}
+        watermark={w}
+        show={['text', 'sizeColor', 'logo', 'scale', 'opacity', 'angle']}
+        disabled={disabled}
+        onChange={(change) => onChange({ watermark: { ...w, ...change } as Watermark })}
+      />
       <button type="button" className="danger" disabled={disabled} onClick={() => onChange({ watermark: undefined })}>
         {t('single.removeWatermark')}
       </button>

@@ -1,4 +1,4 @@
-import { NumberField } from '../panels/fields';
+import { NumberField } from './fields';
 
 /** A value for the field's range: clamped to min and max where they are given. */
 export function clampToRange(value: number, min: number | undefined, max: number | undefined): number {
