@@ -1,6 +1,7 @@
 #include "restart_after_exit.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string path = program;
+    sigset_t nothing_blocked;
+    sigemptyset(&nothing_blocked);
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return error(std::string("restart: ") + std::strerror(errno));
@@ -27,6 +30,20 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
         return error(std::string("restart: ") + std::strerror(saved));
     }
     if (child == 0) {
+        // The copied handlers would catch a signal meant to end this child (a logout's SIGTERM
+        // would be swallowed and the program start anyway): from here on it is the default, as
+        // after exec; ignored signals stay ignored, and nothing stays blocked.
+        for (int number = 1; number < NSIG; ++number) {
+            struct sigaction current{};
+            if (::sigaction(number, nullptr, &current) != 0) continue;
+            const bool caught = (current.sa_flags & SA_SIGINFO) != 0 ||
+                                (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+            if (!caught) continue;
+            struct sigaction fallback{};
+            fallback.sa_handler = SIG_DFL;
+            ::sigaction(number, &fallback, nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &nothing_blocked, nullptr);
         ::close(pipe_fds[1]);
         ::setsid();
         char byte;

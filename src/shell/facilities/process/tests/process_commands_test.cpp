@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
+#include "own_arguments.hpp"
 #include "process_commands.hpp"
 #include "restart_after_exit.hpp"
+#include "test_support/temp_folder.hpp"
 
 using namespace morwick;
 namespace fs = std::filesystem;
@@ -65,8 +72,8 @@ TEST(ProcessCommands, RestartArrangesTheNextStartThenEnds) {
 }
 
 TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
-    const fs::path dir = fs::temp_directory_path() / ("restart-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const morwick::testing::TempFolder temp("restart-test");
+    const fs::path& dir = temp.path();
     const fs::path marker = dir / "marker";
     const fs::path script = dir / "next.sh";
     std::ofstream(script) << "#!/bin/sh\necho \"$@\" > \"" << marker.string() << "\"\n";
@@ -96,7 +103,93 @@ TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "--a b c");
-    fs::remove_all(dir);
+}
+
+// One line of /proc/<pid>/status ("SigCgt", "PPid"), its value as the kernel writes it.
+std::optional<std::string> status_field(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(name + ":")) {
+            std::istringstream value(line.substr(name.size() + 1));
+            std::string word;
+            value >> word;
+            return word;
+        }
+    return std::nullopt;
+}
+
+pid_t child_of(pid_t parent) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (status_field(pid, "PPid") == std::to_string(parent)) return pid;
+    }
+    return 0;
+}
+
+TEST(RestartAfterExit, TheWaitingChildEndsOnSigtermWhateverTheCallerCaughtOrBlocked) {
+    struct Case {
+        const char* name;
+        bool caught;
+        bool blocked;
+    };
+    constexpr unsigned long long sigterm_bit = 1ull << (SIGTERM - 1);
+    // The waiting child is reparented to this process when its caller ends, so its end is seen here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const Case c : {Case{"caught", true, false}, Case{"blocked", false, true}}) {
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        const pid_t caller = ::fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0) {
+            ::close(gate[1]);
+            if (c.caught) {
+                struct sigaction swallow{};
+                swallow.sa_handler = [](int) {};
+                ::sigaction(SIGTERM, &swallow, nullptr);
+            }
+            if (c.blocked) {
+                sigset_t term;
+                sigemptyset(&term);
+                sigaddset(&term, SIGTERM);
+                ::sigprocmask(SIG_BLOCK, &term, nullptr);
+            }
+            if (!process_facility::restart_after_exit("/bin/sh", {"sh", "-c", "exit 7"})) ::_exit(1);
+            char byte;
+            (void)::read(gate[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(gate[0]);
+        pid_t waiting = 0;
+        for (int i = 0; i < 200 && waiting == 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            waiting = child_of(caller);
+        ASSERT_NE(waiting, 0) << c.name;
+        // Handlers and mask as the kernel shows them, once the child has set them.
+        bool reset = false;
+        for (int i = 0; i < 200 && !reset; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            const auto caught = status_field(waiting, "SigCgt");
+            const auto blocked = status_field(waiting, "SigBlk");
+            reset = caught && blocked && (std::stoull(*caught, nullptr, 16) & sigterm_bit) == 0 &&
+                    std::stoull(*blocked, nullptr, 16) == 0;
+        }
+        EXPECT_TRUE(reset) << c.name << ": SigCgt " << status_field(waiting, "SigCgt").value_or("?") << ", SigBlk "
+                           << status_field(waiting, "SigBlk").value_or("?");
+        ::kill(waiting, SIGTERM);
+        ::close(gate[1]);
+        int status = 0;
+        ::waitpid(caller, &status, 0);
+        ASSERT_EQ(::waitpid(waiting, &status, 0), waiting) << c.name;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << c.name << ": the program started anyway (exit " << WEXITSTATUS(status) << ")";
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(OwnArguments, AreTheProcessCommandLine) {
+    const auto arguments = process_facility::own_arguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_NE(arguments[0].find("process_tests"), std::string::npos);
 }
 
 }  // namespace
