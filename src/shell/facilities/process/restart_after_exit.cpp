@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace morwick::process_facility {
 
@@ -19,6 +22,10 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
     std::string path = program;
     sigset_t nothing_blocked;
     sigemptyset(&nothing_blocked);
+    rlimit descriptors{};
+    const int last_fd = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
+                            ? static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20)) - 1
+                            : 65535;
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return error(std::string("restart: ") + std::strerror(errno));
@@ -44,7 +51,15 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
             ::sigaction(number, &fallback, nullptr);
         }
         ::sigprocmask(SIG_SETMASK, &nothing_blocked, nullptr);
-        ::close(pipe_fds[1]);
+        // Nothing of this process stays open in the child but the standard streams and the end
+        // it waits on (closed at exec): a copy would outlive the process, and what is not
+        // close-on-exec would pile up in the program with every restart.
+        const int wait_fd = pipe_fds[0];
+        for (const auto& [from, to] : {std::pair{3, wait_fd - 1}, std::pair{wait_fd + 1, last_fd}}) {
+            if (from > to) continue;
+            if (::close_range(static_cast<unsigned>(from), static_cast<unsigned>(to), 0) != 0)
+                for (int fd = from; fd <= to; ++fd) ::close(fd);
+        }
         ::setsid();
         char byte;
         // End of file: the old process and every copy of its end of the pipe are gone.

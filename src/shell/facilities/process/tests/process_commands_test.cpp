@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "own_arguments.hpp"
 #include "process_commands.hpp"
@@ -128,7 +129,15 @@ pid_t child_of(pid_t parent) {
     return 0;
 }
 
-TEST(RestartAfterExit, TheWaitingChildEndsOnSigtermWhateverTheCallerCaughtOrBlocked) {
+// Descriptors of `pid` above the standard streams.
+std::vector<int> descriptors_above_stdio(pid_t pid) {
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        if (const int fd = std::stoi(entry.path().filename().string()); fd > 2) found.push_back(fd);
+    return found;
+}
+
+TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTheCallerCaughtOrBlocked) {
     struct Case {
         const char* name;
         bool caught;
@@ -175,6 +184,8 @@ TEST(RestartAfterExit, TheWaitingChildEndsOnSigtermWhateverTheCallerCaughtOrBloc
         }
         EXPECT_TRUE(reset) << c.name << ": SigCgt " << status_field(waiting, "SigCgt").value_or("?") << ", SigBlk "
                            << status_field(waiting, "SigBlk").value_or("?");
+        // The caller's gate is open there without close-on-exec; only the child's own pipe stays.
+        EXPECT_EQ(descriptors_above_stdio(waiting).size(), 1u) << c.name;
         ::kill(waiting, SIGTERM);
         ::close(gate[1]);
         int status = 0;
