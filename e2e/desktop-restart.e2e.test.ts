@@ -22,6 +22,14 @@ function workingDirectory(pid: number): string | undefined {
   }
 }
 
+function threads(pid: number): number {
+  try {
+    return Number(/^Threads:\s+(\d+)$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
 /** The program's processes running in `folder` (the restarted one keeps its working directory). */
 function startedIn(folder: string): number[] {
   return readdirSync('/proc')
@@ -52,9 +60,8 @@ test('restart starts the program again with the very same argument bytes', async
     });
     expect(await app.exited).toEqual({ code: 0, signal: null });
     next = await until(async () => startedIn(home).find((pid) => pid !== app.child.pid), 'the restarted program', 15_000);
-    // Until it execs, the waiting child still shows this process's own command line: read the
-    // new program's once it serves the debugging port it inherited.
-    await until(async () => (await fetch(`http://127.0.0.1:${app.port}/json/version`)).ok, 'the restarted program to come up', 30_000);
+    // Until it execs, the waiting child (one thread) still shows this process's command line.
+    await until(async () => threads(next) > 1, 'the restarted program to run', 30_000);
     expect(commandLine(next)).toEqual(expected);
   } finally {
     for (const pid of next ? [next] : startedIn(home)) {
