@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,6 +73,29 @@ TEST(ProcessCommands, RestartArrangesTheNextStartThenEnds) {
     EXPECT_TRUE(failing.exits.empty());
 }
 
+// A process that arranges a restart of `program` after `prepare`, then lives until `release` closes.
+struct Caller {
+    pid_t pid = -1;
+    int release = -1;
+};
+
+Caller start_caller(const std::function<void()>& prepare, const std::string& program,
+                    const std::vector<std::string>& arguments) {
+    int gate[2];
+    if (::pipe(gate) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gate[1]);
+        prepare();
+        if (!process_facility::restart_after_exit(program, arguments)) ::_exit(1);
+        char byte;
+        (void)::read(gate[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    return {pid, gate[1]};
+}
+
 TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
     const morwick::testing::TempFolder temp("restart-test");
     const fs::path& dir = temp.path();
@@ -80,23 +104,13 @@ TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
     std::ofstream(script) << "#!/bin/sh\necho \"$@\" > \"" << marker.string() << "\"\n";
     fs::permissions(script, fs::perms(0755));
 
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    const pid_t caller = ::fork();
-    ASSERT_GE(caller, 0);
-    if (caller == 0) {
-        ::close(gate[1]);
-        if (!process_facility::restart_after_exit(script.string(), {script.string(), "--a", "b c"})) ::_exit(1);
-        char byte;
-        (void)::read(gate[0], &byte, 1);  // lives until the test lets it end
-        ::_exit(0);
-    }
-    ::close(gate[0]);
+    const Caller caller = start_caller([] {}, script.string(), {script.string(), "--a", "b c"});
+    ASSERT_GT(caller.pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(marker)) << "started while the caller still ran";
-    ::close(gate[1]);
+    ::close(caller.release);
     int status = 0;
-    ::waitpid(caller, &status, 0);
+    ::waitpid(caller.pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -147,12 +161,7 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
     // The waiting child is reparented to this process when its caller ends, so its end is seen here.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const Case c : {Case{"caught", true, false}, Case{"blocked", false, true}}) {
-        int gate[2];
-        ASSERT_EQ(::pipe(gate), 0);
-        const pid_t caller = ::fork();
-        ASSERT_GE(caller, 0);
-        if (caller == 0) {
-            ::close(gate[1]);
+        const auto prepare = [c] {
             if (c.caught) {
                 struct sigaction swallow{};
                 swallow.sa_handler = [](int) {};
@@ -164,15 +173,12 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
                 sigaddset(&term, SIGTERM);
                 ::sigprocmask(SIG_BLOCK, &term, nullptr);
             }
-            if (!process_facility::restart_after_exit("/bin/sh", {"sh", "-c", "exit 7"})) ::_exit(1);
-            char byte;
-            (void)::read(gate[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(gate[0]);
+        };
+        const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"});
+        ASSERT_GT(caller.pid, 0);
         pid_t waiting = 0;
         for (int i = 0; i < 200 && waiting == 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-            waiting = child_of(caller);
+            waiting = child_of(caller.pid);
         ASSERT_NE(waiting, 0) << c.name;
         // Handlers and mask as the kernel shows them, once the child has set them.
         bool reset = false;
@@ -187,9 +193,9 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
         // The caller's gate is open there without close-on-exec; only the child's own pipe stays.
         EXPECT_EQ(descriptors_above_stdio(waiting).size(), 1u) << c.name;
         ::kill(waiting, SIGTERM);
-        ::close(gate[1]);
+        ::close(caller.release);
         int status = 0;
-        ::waitpid(caller, &status, 0);
+        ::waitpid(caller.pid, &status, 0);
         ASSERT_EQ(::waitpid(waiting, &status, 0), waiting) << c.name;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
             << c.name << ": the program started anyway (exit " << WEXITSTATUS(status) << ")";
