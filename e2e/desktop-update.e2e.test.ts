@@ -1,8 +1,9 @@
 // The real program's self-update against a loopback HTTPS server with its own certificate
 // authority: the scheduled check opens the dialog, the download shows progress, a package with a
-// good signature replaces the executable and restart starts it; a bad signature, a broken
-// manifest, a missing platform, a redirect to http, a truncated or stalled download and an
-// oversized package each fail and leave the executable as it was.
+// good signature replaces the executable and restart starts it; a bad signature, a broken or
+// deeply nested manifest, a missing platform, a redirect to http, a truncated or stalled download
+// and an oversized package each fail and leave the executable as it was; what a killed download
+// staged is gone at the next start.
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';
@@ -132,6 +133,36 @@ describe('self-update through the dialog', () => {
   }, 120_000);
 });
 
+describe('a download killed half-way', () => {
+  test('leaves its staged package only until the next start', async () => {
+    const folder = server.programCopy();
+    const { file, bytes } = testPackage('killed-package');
+    server.routes.set(MANIFEST, json(manifest(server.sign(file))));
+    server.routes.set('/pkg', slowly(bytes, 100, 200));
+    const staged = () => readdirSync(folder).filter((name) => name.startsWith('.morwick.update-'));
+    const first = await start(folder);
+    try {
+      await first.page.evaluate(async () => {
+        const native = (window as unknown as { __MORWICK__: { invoke(c: string, a: unknown): Promise<unknown>; channel(f: (m: unknown) => void): number } }).__MORWICK__;
+        const handle = (await native.invoke('plugin:updater|check', {})) as { rid: number };
+        void native.invoke('plugin:updater|download_and_install', { onEvent: `__CHANNEL__:${native.channel(() => {})}`, rid: handle.rid });
+      });
+      await until(async () => staged().length === 1, 'the staged package', 30_000, first.alive);
+    } finally {
+      await first.stop('SIGKILL');
+    }
+    const left = staged();
+    expect(left).toHaveLength(1);
+    const next = await start(folder);
+    try {
+      expect(staged()).toEqual([]);
+      expect(readdirSync(folder).sort()).toEqual(['morwick', 'update-test.json']);
+    } finally {
+      await next.stop('SIGKILL');
+    }
+  }, 120_000);
+});
+
 describe('the updater refuses and installs nothing', () => {
   let folder: string;
   let before: Buffer;
@@ -201,6 +232,7 @@ describe('the updater refuses and installs nothing', () => {
       altered[altered.length - 2] ^= 1;
       server.routes.set('/pkg', slowly(altered, 1, 0));
     }, 'signature does not match'],
+    ['a manifest nested 100,000 levels deep', () => server.routes.set(MANIFEST, json('['.repeat(100_000) + ']'.repeat(100_000))), 'nested deeper than 64 levels'],
     ['a version that is not newer', () => server.routes.set(MANIFEST, json(manifest(server.sign(pkg.file), { version: '0.4.7' }))), 'no update'],
   ])('%s', async (_name, arrange, expected) => {
     arrange();

@@ -7,6 +7,7 @@
 #include "lib/assets/asset_provider.hpp"
 #include "lib/assets/brotli.hpp"
 #include "page_package.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +20,7 @@ const std::string abc_source = "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIA
 class PageFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("page-package-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = temp.path();
         write("index.html",
               "<!doctype html><html><head><script type=\"module\" crossorigin src=\"/assets/app.js\"></script>"
               "<script>abc</script></head><body><div id=\"root\"></div></body></html>");
@@ -33,13 +32,13 @@ protected:
         for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) & 0xff);
         write("favicon.png", binary);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& name, const std::string& text) {
         fs::create_directories((dir / name).parent_path());
         std::ofstream(dir / name, std::ios::binary) << text;
     }
 
+    const testing::TempFolder temp{"page-package"};
     fs::path dir;
 };
 

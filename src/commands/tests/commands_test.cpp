@@ -14,16 +14,12 @@
 #include "commands/commands.hpp"
 #include "commands/open_log_dir.hpp"
 #include "qz_kit/logging/logging.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace morwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path make_temp_dir() {
-    std::string pattern = (fs::temp_directory_path() / "qzcmd-XXXXXX").string();
-    return mkdtemp(pattern.data());
-}
 
 std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -36,10 +32,12 @@ std::string read_text(const fs::path& p) {
 class LoggingEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        root = make_temp_dir();
+        folder.emplace("qzcmd");
+        root = folder->path();
         qz_kit::logging::init_logging(root / "logs", "morwick_desktop_lib=info,frontend=info", "0.0.1");
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { folder.reset(); }
+    std::optional<testing::TempFolder> folder;
     static inline fs::path root;
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
@@ -114,13 +112,10 @@ TEST(DispatchCommand, OtherNamesAreNotHandled) {
 class OpenLogDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        bin = make_temp_dir();
+        bin = temp.path();
         saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     }
-    void TearDown() override {
-        setenv("PATH", saved_path.c_str(), 1);
-        fs::remove_all(bin);
-    }
+    void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
     void install_stand_in() {
         const auto script = bin / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (bin / "args.tmp").string() << "\"\nmv \""
@@ -131,6 +126,7 @@ protected:
         for (int i = 0; i < 1000 && !fs::exists(bin / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return read_text(bin / "args");
     }
+    const testing::TempFolder temp{"qzcmd"};
     fs::path bin;
     std::string saved_path;
 };

@@ -82,9 +82,11 @@ void DayFileWriter::reopen(TimePoint now, const std::function<void(std::string_v
         if (report) report("cannot open log file " + path.string() + ": " + std::strerror(err));
         return;
     }
+    // The crash handler is shown the new descriptor before the old one is closed, so it never
+    // holds a number that the system may already have given to another file.
+    if (published_fd_) published_fd_->store(fd.get(), std::memory_order_release);
     fd_ = std::move(fd);
     path_ = std::move(path);
-    if (published_fd_) published_fd_->store(fd_.get(), std::memory_order_release);
 }
 
 void DayFileWriter::publish_fd_to(std::atomic<int>* target) {

@@ -16,6 +16,7 @@
 
 #include "qz_kit/logging/logging.hpp"
 #include "shell/qt_log_bridge.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace morwick::shell {
 namespace {
@@ -46,8 +47,8 @@ TEST(QtLogBridge, EachRecordBecomesAnEventWithQtsCategoryAndLevelAndStillPrints)
 // Through the real pipeline (in a child, which sets up the process's logging): the records are
 // events, and the application's filter writes none of them.
 TEST(QtLogBridge, RecordsReachNoDayFile) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qtlog-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
+    const morwick::testing::TempFolder temp("qtlog");
+    const std::filesystem::path& dir = temp.path();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -67,7 +68,6 @@ TEST(QtLogBridge, RecordsReachNoDayFile) {
         s << in.rdbuf();
         text += s.str();
     }
-    std::filesystem::remove_all(dir);
     EXPECT_NE(text.find("after the record"), std::string::npos) << text;
     EXPECT_EQ(text.find("not for the day file"), std::string::npos) << text;
 }

@@ -12,6 +12,7 @@
 
 #include "lib/setup/app_setup.hpp"
 #include "qz_kit/logging/logging.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace morwick {
 namespace {
@@ -60,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AppSetup, FilterText) { EXPECT_EQ(log_filter_text(), "morwick_desktop_lib=info,frontend=info"); }
 
 TEST(AppSetupDeathTest, StartsLoggingInTheResolvedFolder) {
-    std::string pattern = (fs::temp_directory_path() / "qzsetup-XXXXXX").string();
-    const fs::path root = mkdtemp(pattern.data());
+    const testing::TempFolder temp("qzsetup");
+    const fs::path& root = temp.path();
     EXPECT_EXIT(
         {
             setenv("XDG_DATA_HOME", root.c_str(), 1);
@@ -77,7 +78,6 @@ TEST(AppSetupDeathTest, StartsLoggingInTheResolvedFolder) {
         text += s.str();
     }
     EXPECT_NE(text.find(" INFO morwick_desktop_lib::logging: app start version=0.4.7\n"), std::string::npos) << text;
-    fs::remove_all(root);
 }
 
 TEST(AppSetupDeathTest, WithoutAFolderRunsOnWithoutLogging) {

@@ -11,6 +11,7 @@
 
 #include "qz_kit/focus/focus.hpp"
 #include "qz_kit/logging/logging.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace qz_kit::focus {
 namespace {
@@ -101,8 +102,8 @@ std::string folder_text(const std::filesystem::path& folder) {
 }
 
 TEST(FocusMainWindow, MissingWindowWritesOneWarnLineAndTouchesNothing) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qzfocus-XXXXXX").string();
-    const std::filesystem::path folder = mkdtemp(pattern.data());
+    const morwick::testing::TempFolder temp("qzfocus");
+    const std::filesystem::path& folder = temp.path();
     logging::init_logging(folder, "morwick_desktop_lib=info,frontend=info", "0.0.0");
 
     Recorder r;
@@ -113,7 +114,6 @@ TEST(FocusMainWindow, MissingWindowWritesOneWarnLineAndTouchesNothing) {
     EXPECT_EQ(r.steps, std::vector<std::string>{"window(main)"});
     const std::string text = folder_text(folder);
     EXPECT_NE(text.find(" WARN morwick_desktop_lib::focus: focus: window `main` not found\n"), std::string::npos) << text;
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
 }
 
 TEST(PruneOldLogs, DeletesDatedFilesFifteenDaysOrOlder) {
-    TempDir dir;
+    TempFolder dir;
     const std::set<std::string> kept{"zentrova.log.2025-01-17", "zentrova.log.2025-01-31", "report.txt",
                                      "x.2020-01-01.txt", "x.2024-13-01", "x.2024-00-10", "x.2024-01-32",
                                      "x.0-01-01", "x.2024-1-1-1", "x.2025-02-10", "x.2025-1-20"};
@@ -77,20 +77,20 @@ TEST(PruneOldLogs, DeletesDatedFilesFifteenDaysOrOlder) {
 }
 
 TEST(PruneOldLogs, ClockBefore1970CountsAsDayZero) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* n : {"a.1969-12-17", "a.1969-12-18", "a.1970-01-01"}) std::ofstream(dir.path() / n) << "x";
     prune_old_logs(dir.path(), utc(1960, 6, 1));
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.1969-12-18", "a.1970-01-01"}));
 }
 
 TEST(PruneOldLogs, MissingFolderIsSkipped) {
-    TempDir dir;
+    TempFolder dir;
     prune_old_logs(dir.path() / "absent", utc(2025, 1, 31));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "absent"));
 }
 
 TEST(TouchTodayLog, NamesTheFileByTheLocalDateAndKeepsContent) {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.path() / "zentrova.log.2025-02-01") << "earlier\n";
     touch_today_log(dir.path(), kFilePrefix, utc(2025, 1, 31, 19), hours(8));
     touch_today_log(dir.path(), kFilePrefix, utc(2025, 1, 31, 2), hours(-5));

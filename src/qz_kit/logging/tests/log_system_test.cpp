@@ -46,7 +46,7 @@ struct Harness {
 };
 
 TEST(LogSystem, StartLineLandsInTheUtcDayFile) {
-    TempDir dir;
+    TempFolder dir;
     const auto folder = dir.path() / "com.morwick.app" / "logs";
     Harness h(utc(2025, 1, 31, 12, 34, 56, 789));
     h.system->init(folder, kAppFilter, "0.4.7");
@@ -59,7 +59,7 @@ TEST(LogSystem, StartLineLandsInTheUtcDayFile) {
 }
 
 TEST(LogSystem, LocalZoneNamesTheTouchedFileAndTheTimestampsOnly) {
-    TempDir dir;
+    TempFolder dir;
     Harness h(utc(2025, 1, 31, 19));
     h.time.offset_s = 8 * 3600;
     h.system->init(dir.path(), kAppFilter, "1.0.0");
@@ -74,7 +74,7 @@ TEST(LogSystem, LocalZoneNamesTheTouchedFileAndTheTimestampsOnly) {
 }
 
 TEST(LogSystem, UnknownZoneMeansUtc) {
-    TempDir dir;
+    TempFolder dir;
     Harness h(utc(2025, 1, 31, 23, 30));
     h.time.offset_known = false;
     h.system->init(dir.path(), kAppFilter, "1");
@@ -83,7 +83,7 @@ TEST(LogSystem, UnknownZoneMeansUtc) {
 }
 
 TEST(LogSystem, RollsAtMidnightUtcWithoutPruning) {
-    TempDir dir;
+    TempFolder dir;
     const auto old = dir.path() / "zentrova.log.2025-01-17";  // 14 days before the start: stays
     std::ofstream(old) << "";
     Harness h(utc(2025, 1, 31, 23, 59, 59, 999));
@@ -107,7 +107,7 @@ TEST(LogSystem, RollsAtMidnightUtcWithoutPruning) {
 }
 
 TEST(LogSystem, DeletedFolderIsCreatedAgainForTheNextLine) {
-    TempDir dir;
+    TempFolder dir;
     const auto folder = dir.path() / "logs";
     Harness h(utc(2025, 1, 31, 10));
     h.system->init(folder, kAppFilter, "1");
@@ -119,7 +119,7 @@ TEST(LogSystem, DeletedFolderIsCreatedAgainForTheNextLine) {
 }
 
 TEST(LogSystem, LogLineBeforeSetUpGoesToStandardErrorOnly) {
-    TempDir dir;
+    TempFolder dir;
     Harness h(utc(2025, 1, 31, 12, 34, 56, 789));
     h.system->log_line("ERROR", "x");
     h.time.offset_s = 3600;  // looked up on every call
@@ -142,7 +142,7 @@ TEST(LogSystem, LogLineBeforeSetUpGoesToStandardErrorOnly) {
 }
 
 TEST(LogSystem, SecondInitOnlyTouchesItsFolder) {
-    TempDir dir;
+    TempFolder dir;
     Harness h(utc(2025, 1, 31, 10));
     h.system->init(dir.path() / "first", kAppFilter, "1");
     h.system->init(dir.path() / "second" / "deep", "frontend=error", "2");
@@ -157,7 +157,7 @@ TEST(LogSystem, SecondInitOnlyTouchesItsFolder) {
 }
 
 TEST(LogSystem, DayFileThatCannotBeOpenedMeansNoPipeline) {
-    TempDir dir;
+    TempFolder dir;
     // A folder where the day file should be: opening it for writing fails even for root.
     std::filesystem::create_directories(dir.path() / "zentrova.log.2025-01-31");
     Harness h(utc(2025, 1, 31, 10));
@@ -169,7 +169,7 @@ TEST(LogSystem, DayFileThatCannotBeOpenedMeansNoPipeline) {
 }
 
 TEST(LogSystem, FullQueueDropsNewLinesAndNeverBlocksTheProducer) {
-    TempDir dir;
+    TempFolder dir;
     // The disk hangs on the first line until the test lets it go.
     std::mutex gate_mutex;
     std::condition_variable gate_cv;

@@ -41,7 +41,7 @@ TEST(ProcessLogging, LogLineBeforeSetUpPrintsOnStandardError) {
 }
 
 TEST(ProcessLoggingDeathTest, NormalExitWritesWhatIsQueued) {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_EXIT(
         {
             init_logging(dir.path(), kAppFilter, "0.4.7");
@@ -63,7 +63,7 @@ struct PanicCase {
 class PanicHook : public ::testing::TestWithParam<PanicCase> {};
 
 TEST_P(PanicHook, PanicLineReachesTheFile) {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_DEATH(
         {
             init_logging(dir.path(), kAppFilter, "1");
@@ -111,7 +111,7 @@ void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 class CrashEnds : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashEnds, WithinTwoSecondsBySignalAndLeavesItsPanicLine) {
-    TempDir dir;
+    TempFolder dir;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t pid = fork();

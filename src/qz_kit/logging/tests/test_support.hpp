@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "qz_kit/logging/log_clock.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace qz_kit::logging::testing {
 
@@ -37,22 +38,7 @@ struct FakeTime {
     }
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qzlog-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using morwick::testing::TempFolder;
 
 inline std::string read_text(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -80,19 +78,6 @@ Result<void> send_handover(const std::filesystem::path& channel, const Bytes& fr
         if (n == 1 && byte == kHandledByte) return {};
         return error("the running instance closed the hand-over without handling it");
     }
-}
-
-std::vector<std::string> own_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    for (std::size_t from = 0; from < all.size();) {
-        const std::size_t nul = all.find('\0', from);
-        const std::size_t end = nul == std::string::npos ? all.size() : nul;
-        arguments.push_back(all.substr(from, end - from));
-        from = end + 1;
-    }
-    return arguments;
 }
 
 }  // namespace morwick::shell::single_instance

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "base/result.hpp"
 #include "lib/invoke.hpp"
@@ -20,8 +19,5 @@ struct HandoverTimeouts {
 
 // Connects to the channel socket, sends one frame and waits for the answer byte.
 Result<void> send_handover(const std::filesystem::path& channel, const Bytes& frame, HandoverTimeouts timeouts = {});
-
-// The arguments of this process as the kernel holds them (the program path first), bytes unchanged.
-std::vector<std::string> own_arguments();
 
 }  // namespace morwick::shell::single_instance

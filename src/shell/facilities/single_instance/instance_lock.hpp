@@ -17,8 +17,9 @@ struct InstanceNames {
     std::filesystem::path channel;  // <runtime folder>/<identifier>-siw, the hand-over socket
 };
 
-// $XDG_RUNTIME_DIR when it names a folder; otherwise a folder of our own in the temporary
-// folder, made for this user only (mode 0700) and refused when someone else owns it.
+// $XDG_RUNTIME_DIR when it names a private folder of this user (owned by the user, no access
+// for others, not a link); otherwise a folder of our own in the temporary folder, made for this
+// user only (mode 0700) and refused when it is not such a folder.
 Result<std::filesystem::path> runtime_folder(const std::string& identifier);
 
 InstanceNames instance_names(const std::filesystem::path& folder, const std::string& identifier);

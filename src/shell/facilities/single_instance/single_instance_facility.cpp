@@ -15,6 +15,7 @@
 #include "handover.hpp"
 #include "handover_client.hpp"
 #include "instance_lock.hpp"
+#include "shell/facilities/process/own_arguments.hpp"
 
 namespace morwick::shell {
 namespace {
@@ -96,7 +97,7 @@ Result<void> setup(const std::shared_ptr<State>& state, ShellHost& host) {
     if (!lock) return note(lock.error() + "; this start runs on its own"), Result<void>{};
 
     if (lock->outcome() == InstanceLock::Outcome::HeldElsewhere) {
-        const Bytes frame = encode_frame(kHandoverKind, encode_handover_text(working_directory(), own_arguments()));
+        const Bytes frame = encode_frame(kHandoverKind, encode_handover_text(working_directory(), process_facility::own_arguments()));
         // Exit code 0 whether or not the running instance handles it.
         if (auto sent = send_handover(names.channel, frame); !sent) note(sent.error());
         host.exit(0);

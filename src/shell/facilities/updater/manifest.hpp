@@ -6,6 +6,7 @@
 
 #include "base/result.hpp"
 #include "lib/invoke.hpp"
+#include "update_limits.hpp"
 
 namespace morwick::updater {
 
@@ -21,7 +22,9 @@ struct Manifest {
     Json raw;              // the whole answer as sent
 };
 
-// Reads the answer for `platform`; an error names what is wrong with it.
-Result<Manifest> parse_manifest(std::string_view text, std::string_view platform = platform_key);
+// Reads the answer for `platform`; an error names what is wrong with it. An answer nested deeper
+// than `max_depth` is refused before any of it is built.
+Result<Manifest> parse_manifest(std::string_view text, std::string_view platform = platform_key,
+                                std::size_t max_depth = UpdateLimits{}.max_manifest_depth);
 
 }  // namespace morwick::updater

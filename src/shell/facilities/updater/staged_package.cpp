@@ -1,23 +1,58 @@
 #include "staged_package.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+
+#include "base/unique_fd.hpp"
 
 namespace morwick::updater {
 namespace {
 
 Error system_error(const std::string& what) { return error("update: " + what + ": " + std::strerror(errno)); }
 
+// A staged package of `target` is named this, followed by mkostemp's six letters and digits.
+std::string staged_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".update-"; }
+constexpr std::size_t unique_letters = 6;
+
+bool is_staged_name(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + unique_letters) return false;
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 }  // namespace
 
+void remove_stale_packages(const std::filesystem::path& target) {
+    // Every name is looked at and removed beneath the folder's own descriptor, never followed.
+    morwick::UniqueFd folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return;
+    morwick::UniqueFd for_listing(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (!for_listing.valid()) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(for_listing.get()), &::closedir);
+    if (!listing) return;
+    for_listing.release();
+    const std::string prefix = staged_prefix(target);
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (!is_staged_name(entry->d_name, prefix)) continue;
+        struct stat st{};
+        if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        ::unlinkat(folder.get(), entry->d_name, 0);
+    }
+}
+
 Result<StagedPackage> StagedPackage::create(const std::filesystem::path& target) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    std::string pattern = (target.parent_path() / (staged_prefix(target) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return system_error("cannot create a file beside " + target.string());
     return StagedPackage(target, pattern, fd);

@@ -12,6 +12,10 @@
 
 namespace morwick::updater {
 
+// Removes what downloads that never ended (a killed process) left in the folder of `target`: the
+// regular files of this user named like a staged package of it. Links and folders stay.
+void remove_stale_packages(const std::filesystem::path& target);
+
 class StagedPackage {
 public:
     // A new temporary file in the folder of `target`.

@@ -16,6 +16,7 @@
 #include "lib/command_args.hpp"
 #include "manifest.hpp"
 #include "package_download.hpp"
+#include "staged_package.hpp"
 #include "updater_settings.hpp"
 #include "version_order.hpp"
 
@@ -33,7 +34,10 @@ public:
         : host_(host),
           settings_(std::move(settings)),
           executable_(QCoreApplication::applicationFilePath().toStdString()),
-          installed_version_(host.context().config.version) {}
+          installed_version_(host.context().config.version) {
+        // Only one instance runs: a staged package found now belongs to a download that was killed.
+        remove_stale_packages(executable_);
+    }
 
     bool handle(const CommandCall& call, const Respond& respond) {
         if (call.name == "check") {
@@ -114,7 +118,8 @@ private:
             if (status(reply) == 204) return respond(CommandReply::ok(nullptr));
             if (status(reply) != 200)
                 return respond(CommandReply::fail("update: the update server answered " + std::to_string(status(reply))));
-            auto manifest = parse_manifest(std::string_view(body->constData(), static_cast<std::size_t>(body->size())));
+            auto manifest = parse_manifest(std::string_view(body->constData(), static_cast<std::size_t>(body->size())),
+                                           platform_key, settings_->limits.max_manifest_depth);
             if (!manifest) return respond(CommandReply::fail(manifest.error()));
             auto newer = compare_versions(manifest->version, installed_version_);
             if (!newer) return respond(CommandReply::fail("update manifest: " + newer.error()));

@@ -1,12 +1,12 @@
 #include <filesystem>
 #include <optional>
-#include <random>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "dialog_commands.hpp"
 #include "shell/facilities/fs/fs_commands.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace stdfs = std::filesystem;
 using namespace morwick;
@@ -45,7 +45,8 @@ struct Harness {
 const Json kFolderOptions = {{"directory", true}, {"multiple", false}, {"title", "Choose image folder"}};
 
 TEST(DialogOpen, ChosenFolderIsAnsweredAndOpensItToTheFileCommands) {
-    const stdfs::path dir = stdfs::temp_directory_path() / ("dialog-" + std::to_string(std::random_device{}()));
+    const morwick::testing::TempFolder temp("dialog");
+    const stdfs::path& dir = temp.path();
     stdfs::create_directories(dir / "photos");
     Harness h;
     EXPECT_THAT(h.list((dir / "photos").string()).error, ::testing::HasSubstr("forbidden path"));
@@ -60,7 +61,6 @@ TEST(DialogOpen, ChosenFolderIsAnsweredAndOpensItToTheFileCommands) {
 
     EXPECT_FALSE(h.list((dir / "photos").string()).is_error());
     EXPECT_TRUE(h.list(dir.string()).is_error()) << "the parent was not picked";
-    stdfs::remove_all(dir);
 }
 
 TEST(DialogOpen, CancelAnswersNullAndOpensNothing) {

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "fs_operations.hpp"
 #include "listed_names.hpp"
 #include "serial_worker.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace stdfs = std::filesystem;
 using namespace morwick;
@@ -35,8 +35,7 @@ namespace {
 class FsCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        base = stdfs::temp_directory_path() / ("fs-facility-" + std::to_string(rd()));
+        base = temp.path();
         picked = base / "picked";
         outside = base / "picked2";
         stdfs::create_directories(picked / "sub");
@@ -45,7 +44,6 @@ protected:
         scope->add(picked.string() + "/");
         handler = make_fs_handler(scope);
     }
-    void TearDown() override { stdfs::remove_all(base); }
 
     CommandReply call(const std::string& name, Json args = Json::object(), std::optional<Bytes> body = std::nullopt,
                       std::map<std::string, std::string> headers = {}) {
@@ -83,6 +81,7 @@ protected:
     }
     static void put(const stdfs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
+    const morwick::testing::TempFolder temp{"fs-facility"};
     stdfs::path base, picked, outside;
     std::shared_ptr<PickedFolders> scope;
     CommandHandler handler;

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "own_arguments.hpp"
 #include "process_commands.hpp"
 #include "restart_after_exit.hpp"
+#include "test_support/temp_folder.hpp"
 
 using namespace morwick;
 namespace fs = std::filesystem;
@@ -64,31 +73,44 @@ TEST(ProcessCommands, RestartArrangesTheNextStartThenEnds) {
     EXPECT_TRUE(failing.exits.empty());
 }
 
+// A process that arranges a restart of `program` after `prepare`, then lives until `release` closes.
+struct Caller {
+    pid_t pid = -1;
+    int release = -1;
+};
+
+Caller start_caller(const std::function<void()>& prepare, const std::string& program,
+                    const std::vector<std::string>& arguments) {
+    int gate[2];
+    if (::pipe(gate) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gate[1]);
+        prepare();
+        if (!process_facility::restart_after_exit(program, arguments)) ::_exit(1);
+        char byte;
+        (void)::read(gate[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    return {pid, gate[1]};
+}
+
 TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
-    const fs::path dir = fs::temp_directory_path() / ("restart-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const morwick::testing::TempFolder temp("restart-test");
+    const fs::path& dir = temp.path();
     const fs::path marker = dir / "marker";
     const fs::path script = dir / "next.sh";
     std::ofstream(script) << "#!/bin/sh\necho \"$@\" > \"" << marker.string() << "\"\n";
     fs::permissions(script, fs::perms(0755));
 
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    const pid_t caller = ::fork();
-    ASSERT_GE(caller, 0);
-    if (caller == 0) {
-        ::close(gate[1]);
-        if (!process_facility::restart_after_exit(script.string(), {script.string(), "--a", "b c"})) ::_exit(1);
-        char byte;
-        (void)::read(gate[0], &byte, 1);  // lives until the test lets it end
-        ::_exit(0);
-    }
-    ::close(gate[0]);
+    const Caller caller = start_caller([] {}, script.string(), {script.string(), "--a", "b c"});
+    ASSERT_GT(caller.pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(marker)) << "started while the caller still ran";
-    ::close(gate[1]);
+    ::close(caller.release);
     int status = 0;
-    ::waitpid(caller, &status, 0);
+    ::waitpid(caller.pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -96,7 +118,95 @@ TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "--a b c");
-    fs::remove_all(dir);
+}
+
+// One line of /proc/<pid>/status ("SigCgt", "PPid"), its value as the kernel writes it.
+std::optional<std::string> status_field(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(name + ":")) {
+            std::istringstream value(line.substr(name.size() + 1));
+            std::string word;
+            value >> word;
+            return word;
+        }
+    return std::nullopt;
+}
+
+pid_t child_of(pid_t parent) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (status_field(pid, "PPid") == std::to_string(parent)) return pid;
+    }
+    return 0;
+}
+
+// Descriptors of `pid` above the standard streams.
+std::vector<int> descriptors_above_stdio(pid_t pid) {
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        if (const int fd = std::stoi(entry.path().filename().string()); fd > 2) found.push_back(fd);
+    return found;
+}
+
+TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTheCallerCaughtOrBlocked) {
+    struct Case {
+        const char* name;
+        bool caught;
+        bool blocked;
+    };
+    constexpr unsigned long long sigterm_bit = 1ull << (SIGTERM - 1);
+    // The waiting child is reparented to this process when its caller ends, so its end is seen here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const Case c : {Case{"caught", true, false}, Case{"blocked", false, true}}) {
+        const auto prepare = [c] {
+            if (c.caught) {
+                struct sigaction swallow{};
+                swallow.sa_handler = [](int) {};
+                ::sigaction(SIGTERM, &swallow, nullptr);
+            }
+            if (c.blocked) {
+                sigset_t term;
+                sigemptyset(&term);
+                sigaddset(&term, SIGTERM);
+                ::sigprocmask(SIG_BLOCK, &term, nullptr);
+            }
+        };
+        const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"});
+        ASSERT_GT(caller.pid, 0);
+        pid_t waiting = 0;
+        for (int i = 0; i < 200 && waiting == 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            waiting = child_of(caller.pid);
+        ASSERT_NE(waiting, 0) << c.name;
+        // Handlers and mask as the kernel shows them, once the child has set them.
+        bool reset = false;
+        for (int i = 0; i < 200 && !reset; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            const auto caught = status_field(waiting, "SigCgt");
+            const auto blocked = status_field(waiting, "SigBlk");
+            reset = caught && blocked && (std::stoull(*caught, nullptr, 16) & sigterm_bit) == 0 &&
+                    std::stoull(*blocked, nullptr, 16) == 0;
+        }
+        EXPECT_TRUE(reset) << c.name << ": SigCgt " << status_field(waiting, "SigCgt").value_or("?") << ", SigBlk "
+                           << status_field(waiting, "SigBlk").value_or("?");
+        // The caller's gate is open there without close-on-exec; only the child's own pipe stays.
+        EXPECT_EQ(descriptors_above_stdio(waiting).size(), 1u) << c.name;
+        ::kill(waiting, SIGTERM);
+        ::close(caller.release);
+        int status = 0;
+        ::waitpid(caller.pid, &status, 0);
+        ASSERT_EQ(::waitpid(waiting, &status, 0), waiting) << c.name;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << c.name << ": the program started anyway (exit " << WEXITSTATUS(status) << ")";
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(OwnArguments, AreTheProcessCommandLine) {
+    const auto arguments = process_facility::own_arguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_NE(arguments[0].find("process_tests"), std::string::npos);
 }
 
 }  // namespace

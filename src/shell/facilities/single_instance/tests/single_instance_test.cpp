@@ -11,32 +11,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "handover.hpp"
 #include "handover_client.hpp"
 #include "instance_lock.hpp"
+#include "test_support/temp_folder.hpp"
 
 namespace morwick::shell::single_instance {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using morwick::testing::TempFolder;
 
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qzsi-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST(HandoverText, EncodesDirectoryAndArgumentsJoinedWithBarsAndOneNul) {
     EXPECT_EQ(encode_handover_text("/home/u", {"/usr/bin/morwick", "a b.png", "c"}),
@@ -141,6 +133,50 @@ TEST(RuntimeFolder, UsesXdgRuntimeDirElseAPrivateFolderOfItsOwn) {
     ::unsetenv("TMPDIR");
 }
 
+TEST(RuntimeFolder, AnXdgRuntimeDirOthersCouldUseIsPassedOverForTheOwnFolder) {
+    TempFolder dir;
+    const fs::path private_one = dir / "private";
+    fs::create_directory(private_one);
+    fs::permissions(private_one, fs::perms::owner_all);
+    struct Unsafe {
+        const char* name;
+        std::function<fs::path()> make;
+    };
+    const std::vector<Unsafe> cases = {
+        {"open to everyone", [&] {
+             fs::create_directory(dir / "open");
+             fs::permissions(dir / "open", fs::perms::all);
+             return dir / "open";
+         }},
+        {"readable by the group", [&] {
+             fs::create_directory(dir / "group");
+             fs::permissions(dir / "group", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+             return dir / "group";
+         }},
+        {"a link to a private folder", [&] {
+             fs::create_directory_symlink(private_one, dir / "link");
+             return dir / "link";
+         }},
+        {"a file", [&] {
+             std::ofstream(dir / "file") << "";
+             return dir / "file";
+         }},
+    };
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    for (const auto& c : cases) {
+        const fs::path unsafe = c.make();
+        ::setenv("XDG_RUNTIME_DIR", unsafe.c_str(), 1);
+        const auto folder = runtime_folder("id");
+        ASSERT_TRUE(folder.ok()) << c.name << ": " << folder.error();
+        EXPECT_EQ(folder->parent_path(), dir.path()) << c.name;
+        EXPECT_NE(*folder, unsafe) << c.name;
+    }
+    ::setenv("XDG_RUNTIME_DIR", private_one.c_str(), 1);
+    EXPECT_EQ(*runtime_folder("id"), private_one);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
+}
+
 // A listening socket that answers one frame with `answer` (nothing when 0).
 struct FakeInstance {
     int listener = -1;
@@ -195,12 +231,6 @@ TEST(SendHandover, GivesUpOnAChannelNobodyListensOn) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(send_handover(dir.path() / "none-siw", encode_frame(kHandoverKind, {}), {150ms, 150ms}).ok());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-}
-
-TEST(OwnArguments, AreTheProcessCommandLine) {
-    const auto arguments = own_arguments();
-    ASSERT_FALSE(arguments.empty());
-    EXPECT_NE(arguments[0].find("single_instance_tests"), std::string::npos);
 }
 
 }  // namespace

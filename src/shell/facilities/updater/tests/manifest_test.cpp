@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "manifest.hpp"
 
 using morwick::updater::parse_manifest;
@@ -60,6 +62,20 @@ TEST(Manifest, KeepsNotesDateAndTheWholeAnswer) {
     auto bare = parse_manifest(R"({"version":"0.5.0","notes":null,"url":"https://h/d","signature":"c2ln"})");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->notes, "");
+}
+
+TEST(Manifest, RefusesNestingDeeperThanTheLimitBeforeBuildingAnything) {
+    const auto nested = [](std::size_t levels) {
+        return R"({"version":"0.5.0","url":"https://h/d","signature":"c2ln","extra":)" + std::string(levels - 1, '[') +
+               std::string(levels - 1, ']') + "}";
+    };
+    EXPECT_TRUE(parse_manifest(nested(64)));
+    const auto deep = parse_manifest(nested(65));
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error(), "update manifest: the answer is nested deeper than 64 levels");
+    // Far beyond what a recursive copy survives, refused all the same.
+    const std::string huge(100'000, '[');
+    EXPECT_FALSE(parse_manifest(huge + std::string(100'000, ']')));
 }
 
 }  // namespace

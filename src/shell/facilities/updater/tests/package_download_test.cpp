@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "package_download.hpp"
 #include "test_signer.hpp"
+#include "test_support/temp_folder.hpp"
 
 using namespace morwick;
 using namespace morwick::updater;
@@ -18,16 +22,12 @@ namespace {
 class PackageDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("updater-test-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = temp.path();
         exe = dir / "morwick";
         std::ofstream(exe) << old_program;
         fs::permissions(exe, fs::perms(0755));
         key = *parse_public_key(signer.public_key_file());
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string read(const fs::path& p) {
         std::ifstream in(p);
@@ -52,6 +52,7 @@ protected:
         return d->finish();
     }
 
+    const morwick::testing::TempFolder temp{"updater-test"};
     TestSigner signer;
     PublicKey key;
     fs::path dir, exe;
@@ -122,5 +123,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refused,
                                            Refusal{"announced too large", "larger than 536870912 bytes"},
                                            Refusal{"grows too large", "larger than 16 bytes"},
                                            Refusal{"empty", "empty"}));
+
+TEST_F(PackageDownloadTest, StalePackagesOfThisUserGoAndEverythingElseStays) {
+    const auto make = [&](const std::string& name) {
+        std::ofstream(dir / name) << "left by a killed download";
+        return dir / name;
+    };
+    const fs::path stale = make(".morwick.update-a1B2c3");
+    // Only root can hand a file to another user.
+    const fs::path other_user = make(".morwick.update-Zz9Yy8");
+    const bool given_away = ::chown(other_user.c_str(), 65534, 65534) == 0;
+    const fs::path outside = temp / "outside";
+    fs::create_directory(outside);
+    const fs::path target = make("outside/kept");
+    fs::create_symlink(target, dir / ".morwick.update-link01");
+    fs::create_directory(dir / ".morwick.update-dir001");
+    const std::vector<std::string> unlike = {".morwick.update-abc", ".morwick.update-abcdefg", ".other.update-abcdef",
+                                             "morwick.update-abcdef", ".morwick.update-ab.def"};
+    for (const auto& name : unlike) make(name);
+
+    remove_stale_packages(exe);
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(fs::exists(other_user), given_away) << "another user's file stays";
+    EXPECT_TRUE(fs::is_symlink(dir / ".morwick.update-link01"));
+    EXPECT_TRUE(fs::exists(target)) << "a link is not followed";
+    EXPECT_TRUE(fs::is_directory(dir / ".morwick.update-dir001"));
+    for (const auto& name : unlike) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(read(exe), old_program);
+}
 
 }  // namespace
