@@ -222,27 +222,6 @@ export async function download(page: Page, click: () => Promise<void>): Promise<
   return { name: event.suggestedFilename(), bytes: await readFile(path) };
 }
 
-/** Width and height from a JPEG's start-of-frame segment. */
-export function jpegSize(bytes: Buffer): { width: number; height: number } | null {
-  if (bytes[0] !== 0xff || bytes[1] !== 0xd8) return null;
-  let i = 2;
-  while (i + 9 < bytes.length) {
-    if (bytes[i] !== 0xff) return null;
-    const marker = bytes[i + 1];
-    const length = bytes.readUInt16BE(i + 2);
-    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
-      return { height: bytes.readUInt16BE(i + 5), width: bytes.readUInt16BE(i + 7) };
-    }
-    i += 2 + length;
-  }
-  return null;
-}
-
-export function pngSize(bytes: Buffer): { width: number; height: number } | null {
-  if (bytes.readUInt32BE(0) !== 0x89504e47) return null;
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
-
 /** The entries of a ZIP archive, read from its central directory. */
 export function zipEntries(zip: Buffer): { name: string; data: Buffer; method: number }[] {
   let end = zip.length - 22;

@@ -4,9 +4,7 @@ import type { Page } from 'playwright';
 import {
   download,
   dropFiles,
-  jpegSize,
   makeImages,
-  pngSize,
   pressRunKey,
   samplePixels,
   setRange,
@@ -14,6 +12,7 @@ import {
   waitForReport,
   zipEntries,
 } from './workbench-harness';
+import { readPictureSize } from '../engine/picture-size';
 
 const workbench = useWorkbench();
 
@@ -79,10 +78,10 @@ describe('a run through the user path', () => {
     const rows = page.locator('[data-pane="rail"] .results-list > li');
     const first = await download(page, () => rows.nth(0).locator('button:text-is("Download")').click());
     expect(first.name).toBe('out-a.jpg');
-    expect(jpegSize(first.bytes)).toEqual({ width: 100, height: 50 });
+    expect(readPictureSize(first.bytes)).toEqual({ width: 100, height: 50 });
     const second = await download(page, () => rows.nth(1).locator('button:text-is("Download")').click());
     expect(second.name).toBe('out-b.jpg');
-    expect(jpegSize(second.bytes)).toEqual({ width: 60, height: 80 });
+    expect(readPictureSize(second.bytes)).toEqual({ width: 60, height: 80 });
 
     // The data URL goes to the clipboard; where the clipboard refuses, it is saved as a text file.
     const dataUrl = 'data:image/jpeg;base64,' + first.bytes.toString('base64');
@@ -186,7 +185,7 @@ const PANEL_CASES: PanelCase[] = [
     },
     async check(_page, output, ico) {
       expect(output.name).toBe('p.png');
-      expect(pngSize(output.bytes)).toEqual({ width: 40, height: 20 });
+      expect(readPictureSize(output.bytes)).toEqual({ width: 40, height: 20 });
       expect(ico?.name).toBe('p.ico');
       expect([...ico!.bytes.subarray(0, 6)]).toEqual([0, 0, 1, 0, 4, 0]);
     },

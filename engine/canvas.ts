@@ -1,6 +1,6 @@
 // Canvas operations shared by every engine stage: decoding, making canvases, contexts, encoding.
-import { encodedSize } from './encoded-size';
 import { checkedCanvas, WEBP_MAX_SIDE } from './limits';
+import { pictureSizeOf } from './picture-size';
 import { MESSAGES, errorText, type ImageSize } from './records';
 
 export type Canvas = OffscreenCanvas | HTMLCanvasElement;
@@ -89,7 +89,7 @@ export async function encodeCanvas(canvas: Canvas, type: string, quality: number
   }
   // An encoder that cannot write the type falls back to PNG; that is a failure, not an output.
   if (!blob || blob.type !== type) throw new Error(MESSAGES.encodeFailed(type));
-  const written = await encodedSize(blob);
+  const written = await pictureSizeOf(blob);
   if (!written || written.width !== width || written.height !== height) throw new Error(MESSAGES.encodedSizeWrong(type, width, height));
   return blob;
 }

@@ -1,13 +1,14 @@
 // Size and rectangle arithmetic of the pipeline; pure, so it runs anywhere.
+// Rounding is Math.round: an exact half goes up, towards positive infinity.
 import type { ResizeRule } from './options';
-import { clamp01, isAbsent, roundHalfUp, type FractionRect, type ImageSize, type PixelRect, type ResizeSpec } from './records';
+import { clamp01, isAbsent, type FractionRect, type ImageSize, type PixelRect, type ResizeSpec } from './records';
 
 /** A fractional rectangle as whole pixels, always inside the image and at least 1 x 1. */
 export function cropToPixels(f: FractionRect, width: number, height: number): PixelRect {
-  const x0 = roundHalfUp(clamp01(f.x) * width);
-  const y0 = roundHalfUp(clamp01(f.y) * height);
-  const w0 = Math.max(1, roundHalfUp(clamp01(f.width) * width));
-  const h0 = Math.max(1, roundHalfUp(clamp01(f.height) * height));
+  const x0 = Math.round(clamp01(f.x) * width);
+  const y0 = Math.round(clamp01(f.y) * height);
+  const w0 = Math.max(1, Math.round(clamp01(f.width) * width));
+  const h0 = Math.max(1, Math.round(clamp01(f.height) * height));
   const x = Math.min(x0, width - 1);
   const y = Math.min(y0, height - 1);
   return { x, y, width: Math.min(w0, width - x), height: Math.min(h0, height - y) };
@@ -28,8 +29,8 @@ export function rotatedBounds(size: ImageSize, angle: number): ImageSize {
   const c = Math.abs(Math.cos(a));
   const s = Math.abs(Math.sin(a));
   return {
-    width: Math.max(1, roundHalfUp(size.width * c + size.height * s)),
-    height: Math.max(1, roundHalfUp(size.width * s + size.height * c)),
+    width: Math.max(1, Math.round(size.width * c + size.height * s)),
+    height: Math.max(1, Math.round(size.width * s + size.height * c)),
   };
 }
 
@@ -40,12 +41,12 @@ export function resizeTarget(size: ImageSize, spec: ResizeSpec | null | undefine
   switch (spec.mode) {
     case 'percent': {
       const f = v / 100;
-      return { width: Math.max(1, roundHalfUp(w * f)), height: Math.max(1, roundHalfUp(h * f)) };
+      return { width: Math.max(1, Math.round(w * f)), height: Math.max(1, Math.round(h * f)) };
     }
     case 'width':
-      return { width: Math.max(1, roundHalfUp(v)), height: Math.max(1, roundHalfUp((v * h) / w)) };
+      return { width: Math.max(1, Math.round(v)), height: Math.max(1, Math.round((v * h) / w)) };
     case 'height':
-      return { width: Math.max(1, roundHalfUp((v * w) / h)), height: Math.max(1, roundHalfUp(v)) };
+      return { width: Math.max(1, Math.round((v * w) / h)), height: Math.max(1, Math.round(v)) };
     default:
       return fitLongEdge(size, v);
   }
@@ -62,5 +63,5 @@ export function fitLongEdge(size: ImageSize, limit: number | null | undefined): 
   const longest = Math.max(size.width, size.height);
   if (longest <= limit) return size;
   const f = limit / longest;
-  return { width: Math.max(1, roundHalfUp(size.width * f)), height: Math.max(1, roundHalfUp(size.height * f)) };
+  return { width: Math.max(1, Math.round(size.width * f)), height: Math.max(1, Math.round(size.height * f)) };
 }

@@ -2,7 +2,7 @@
 // alone; never a blank or cut picture reported as success.
 import { beforeAll, expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
-import { encodedSize } from './encoded-size';
+import { pictureSizeOf } from './picture-size';
 import { near, readPixels, solid } from './fixtures/pictures';
 import { decodePreview } from './preview';
 import type { BatchReport, ProcessOptions } from './records';
@@ -125,12 +125,16 @@ test(
   SLOW,
 );
 
-test.each(['image/png', 'image/jpeg', 'image/webp'])('encodedSize reads the size a %s output declares', async (type) => {
+test.each([
+  ['image/png', null],
+  ['image/jpeg', 1],
+  ['image/webp', null],
+])('the header of a %s output declares its size', async (type, orientation) => {
   const canvas = new OffscreenCanvas(37, 23);
   canvas.getContext('2d')!.fillRect(0, 0, 5, 5);
-  expect(await encodedSize(await canvas.convertToBlob({ type }))).toEqual({ width: 37, height: 23 });
+  expect(await pictureSizeOf(await canvas.convertToBlob({ type }))).toEqual({ width: 37, height: 23, orientation });
 });
 
-test('encodedSize knows no other bytes', async () => {
-  expect(await encodedSize(new Blob(['GIF89a not this']))).toBeNull();
+test('a blob of other bytes has no header', async () => {
+  expect(await pictureSizeOf(new Blob(['BM not a picture at all']))).toBeNull();
 });

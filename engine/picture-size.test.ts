@@ -17,6 +17,9 @@ const vp8x = riff('VP8X', [0x10, 0, 0, 0, ...u24le(16382), ...u24le(199), 0, 0])
 const vp8 = riff('VP8 ', [0, 0, 0, 0x9d, 0x01, 0x2a, ...u16le(1920), ...u16le(1200), 0, 0]);
 // Lossless: 14 bits width - 1, 14 bits height - 1 after the 0x2f signature.
 const vp8l = riff('VP8L', [0x2f, ...u32le((99 & 0x3fff) | ((49 & 0x3fff) << 14)), 0, 0, 0, 0]);
+const sof0 = [0xff, 0xc0, ...u16be(11), 8, ...u16be(300), ...u16be(400), 1, 1, 0x11, 0];
+// Fill bytes before a marker, then RST0 and TEM, which carry no length.
+const jpegOdd = [0xff, 0xd8, 0xff, 0xff, 0xff, 0xd0, 0xff, 0x01, 0xff, 0xe0, ...u16be(4), 0, 0, ...sof0];
 
 describe('picture size from the header', () => {
   test.each([
@@ -26,8 +29,22 @@ describe('picture size from the header', () => {
     ['webp extended', vp8x, { width: 16383, height: 200 }],
     ['webp lossy', vp8, { width: 1920, height: 1200 }],
     ['webp lossless', vp8l, { width: 100, height: 50 }],
+    ['jpeg after fill bytes and standalone markers', jpegOdd, { width: 400, height: 300 }],
+    ['jpeg JPG and DAC segments are no frame', [0xff, 0xd8, 0xff, 0xc8, ...u16be(4), 0, 0, 0xff, 0xcc, ...u16be(4), 0, 0, ...sof0], { width: 400, height: 300 }],
     ['a cut jpeg', jpeg.slice(0, 20), null],
+    ['jpeg cut inside the frame', [0xff, 0xd8, ...sof0.slice(0, 8)], null],
+    ['jpeg whose data starts before a frame', [0xff, 0xd8, 0xff, 0xda, ...u16be(4), 0, 0, ...sof0], null],
+    ['jpeg that ends before a frame', [0xff, 0xd8, 0xff, 0xd9, ...sof0], null],
+    ['jpeg with a broken marker', [0xff, 0xd8, 0x12, 0x34, ...sof0], null],
+    ['jpeg with a zero width', [0xff, 0xd8, 0xff, 0xc0, ...u16be(11), 8, ...u16be(300), ...u16be(0), 1, 1, 0x11, 0], null],
+    ['png with no IHDR first', [...png.slice(0, 12), ...text('IDAT'), ...png.slice(16)], null],
+    ['png cut in its header', png.slice(0, 20), null],
+    ['webp extended of exactly its header', vp8x.slice(0, 30), { width: 16383, height: 200 }],
+    ['webp cut in its header', vp8.slice(0, 28), null],
+    ['webp of another chunk', riff('ALPH', [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), null],
+    ['a bitmap file', [...text('BM'), ...u32le(70), 0, 0, 0, 0, ...u32le(54), ...u32le(40), ...u32le(2), ...u32le(2)], null],
     ['not a picture', text('hello world, not a picture at all'), null],
+    ['nothing', [], null],
   ])('%s', (_name, bytes, size) => {
     expect(readPictureSize(Uint8Array.from(bytes))).toEqual(size);
   });
@@ -47,6 +64,7 @@ describe('JPEG orientation from the header', () => {
     ['little-endian 6', exifJpeg(true, 6), 6],
     ['big-endian 8', exifJpeg(false, 8), 8],
     ['no EXIF block', jpeg, 1],
+    ['after standalone markers', [0xff, 0xd8, 0xff, 0xd0, ...exifJpeg(true, 5).slice(2)], 5],
     ['not a JPEG', png, null],
     ['cut inside the EXIF block', exifJpeg(true, 6).slice(0, 20), null],
   ])('%s', (_name, bytes, orientation) => {

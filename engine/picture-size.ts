@@ -1,64 +1,28 @@
-// Pixel size of a picture read from its header, so a file can be judged before anything decodes it.
-
-export interface PictureSize {
-  width: number;
-  height: number;
-}
+// The size a picture's header declares, read without decoding: an input is judged before it
+// costs a decode, and an output is checked to hold the size that was written.
+import type { ImageSize } from './records';
 
 /** Enough of the file for the size field of every format read here, EXIF blocks before a JPEG frame included. */
-export const HEADER_BYTES = 256 * 1024;
+const HEADER_BYTES = 256 * 1024;
+
+/** The stored size, and the EXIF orientation (1 to 8) of a JPEG; null orientation for other formats. */
+export interface PictureHeader extends ImageSize {
+  orientation: number | null;
+}
 
 /** The stored width and height of a PNG, JPEG, GIF or WebP header; null for anything else or a cut header. */
-export function readPictureSize(bytes: Uint8Array): PictureSize | null {
+export function readPictureSize(bytes: Uint8Array): ImageSize | null {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const at = (i: number) => (i < bytes.length ? bytes[i] : -1);
-  const ok = (width: number, height: number) => (width > 0 && height > 0 ? { width, height } : null);
-  if (bytes.length >= 24 && at(0) === 0x89 && at(1) === 0x50 && at(2) === 0x4e && at(3) === 0x47) {
-    return ok(view.getUint32(16), view.getUint32(20));
+  if (bytes.length >= 24 && bytes[0] === 0x89 && ascii(bytes, 1, 3) === 'PNG' && ascii(bytes, 12, 4) === 'IHDR') {
+    return sized(view.getUint32(16), view.getUint32(20));
   }
-  if (bytes.length >= 10 && at(0) === 0x47 && at(1) === 0x49 && at(2) === 0x46) {
-    return ok(view.getUint16(6, true), view.getUint16(8, true));
-  }
-  if (bytes.length >= 25 && ascii(bytes, 0, 4) === 'RIFF' && ascii(bytes, 8, 4) === 'WEBP') {
-    const chunk = ascii(bytes, 12, 4);
-    if (chunk === 'VP8X' && bytes.length >= 30) return ok(1 + (view.getUint32(24, true) & 0xffffff), 1 + (view.getUint32(27, true) & 0xffffff));
-    if (chunk === 'VP8 ' && bytes.length >= 30) return ok(view.getUint16(26, true) & 0x3fff, view.getUint16(28, true) & 0x3fff);
-    if (chunk === 'VP8L') {
-      const bits = view.getUint32(21, true);
-      return ok((bits & 0x3fff) + 1, ((bits >>> 14) & 0x3fff) + 1);
-    }
-    return null;
-  }
-  if (at(0) === 0xff && at(1) === 0xd8) return jpegSize(bytes, view);
-  return null;
-}
-
-function ascii(bytes: Uint8Array, start: number, length: number): string {
-  return String.fromCharCode(...bytes.subarray(start, start + length));
-}
-
-function jpegSize(bytes: Uint8Array, view: DataView): PictureSize | null {
-  let i = 2;
-  while (i + 9 < bytes.length) {
-    if (bytes[i] !== 0xff) return null;
-    const marker = bytes[i + 1];
-    if (marker === 0xff) {
-      i += 1;
-      continue;
-    }
-    // Start-of-frame markers, except the DHT, JPG and DAC codes that share their range.
-    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
-      const height = view.getUint16(i + 5);
-      const width = view.getUint16(i + 7);
-      return width > 0 && height > 0 ? { width, height } : null;
-    }
-    if (marker === 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker === 0x01) {
-      i += 2;
-      continue;
-    }
-    i += 2 + view.getUint16(i + 2);
-  }
-  return null;
+  if (bytes.length >= 10 && ascii(bytes, 0, 3) === 'GIF') return sized(view.getUint16(6, true), view.getUint16(8, true));
+  if (bytes.length >= 16 && ascii(bytes, 0, 4) === 'RIFF' && ascii(bytes, 8, 4) === 'WEBP') return webpSize(bytes, view);
+  return jpegWalk(bytes, (marker, at) => {
+    if (isFrame(marker)) return at + 9 <= bytes.length ? sized(view.getUint16(at + 7), view.getUint16(at + 5)) : null;
+    // The picture data starts without a frame before it.
+    return marker === 0xda ? null : undefined;
+  });
 }
 
 /**
@@ -67,23 +31,84 @@ function jpegSize(bytes: Uint8Array, view: DataView): PictureSize | null {
  * enough to tell.
  */
 export function readJpegOrientation(bytes: Uint8Array): number | null {
+  return jpegWalk(bytes, (marker, at) => {
+    // The picture data starts: no EXIF block came before it.
+    if (marker === 0xda || isFrame(marker)) return 1;
+    if (marker !== 0xe1 || at + 10 > bytes.length || ascii(bytes, at + 4, 4) !== 'Exif') return undefined;
+    const length = (bytes[at + 2] << 8) | bytes[at + 3];
+    if (length < 8 || at + 2 + length > bytes.length) return null;
+    return exifOrientation(new DataView(bytes.buffer, bytes.byteOffset + at + 10, length - 8));
+  });
+}
+
+/** The header of a blob, read without decoding the picture; null when it is none of the formats read here. */
+export async function pictureSizeOf(blob: Blob): Promise<PictureHeader | null> {
+  try {
+    const bytes = new Uint8Array(await blob.slice(0, HEADER_BYTES).arrayBuffer());
+    const size = readPictureSize(bytes);
+    return size && { ...size, orientation: readJpegOrientation(bytes) };
+  } catch {
+    return null;
+  }
+}
+
+function sized(width: number, height: number): ImageSize | null {
+  return width > 0 && height > 0 ? { width, height } : null;
+}
+
+function ascii(bytes: Uint8Array, start: number, length: number): string {
+  return String.fromCharCode(...bytes.subarray(start, start + length));
+}
+
+function webpSize(b: Uint8Array, view: DataView): ImageSize | null {
+  switch (ascii(b, 12, 4)) {
+    case 'VP8X':
+      return b.length >= 30 ? sized(1 + (b[24] | (b[25] << 8) | (b[26] << 16)), 1 + (b[27] | (b[28] << 8) | (b[29] << 16))) : null;
+    case 'VP8 ':
+      return b.length >= 30 ? sized(view.getUint16(26, true) & 0x3fff, view.getUint16(28, true) & 0x3fff) : null;
+    case 'VP8L': {
+      if (b.length < 25) return null;
+      const bits = view.getUint32(21, true);
+      return sized(1 + (bits & 0x3fff), 1 + ((bits >>> 14) & 0x3fff));
+    }
+    default:
+      return null;
+  }
+}
+
+/** Start-of-frame markers: C0 to CF except DHT (C4), JPG (C8) and DAC (CC), which share the range. */
+function isFrame(marker: number): boolean {
+  return marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc;
+}
+
+/**
+ * Walks a JPEG's markers in order, handing each one that carries a segment to `visit` until it
+ * answers (undefined walks on). Null for bytes that are not a JPEG, that break its marker
+ * structure, or that end, or reach the end-of-image marker, first.
+ */
+function jpegWalk<T>(bytes: Uint8Array, visit: (marker: number, at: number) => T | undefined): T | null {
   if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return null;
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  let i = 2;
-  while (i + 4 <= bytes.length) {
-    if (bytes[i] !== 0xff) return null;
-    const marker = bytes[i + 1];
+  let at = 2;
+  while (at + 1 < bytes.length) {
+    if (bytes[at] !== 0xff) return null;
+    const marker = bytes[at + 1];
+    // A fill byte before a marker.
     if (marker === 0xff) {
-      i += 1;
+      at += 1;
       continue;
     }
-    // The picture data starts: no EXIF block came before it.
-    if (marker === 0xda || (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)) return 1;
-    const length = view.getUint16(i + 2);
-    if (marker === 0xe1 && i + 2 + length <= bytes.length && ascii(bytes, i + 4, 4) === 'Exif') {
-      return exifOrientation(new DataView(bytes.buffer, bytes.byteOffset + i + 10, length - 8));
+    if (marker === 0xd9) return null;
+    // Markers that stand alone, with no length: SOI, RST0 to RST7 and TEM.
+    if (marker === 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker === 0x01) {
+      at += 2;
+      continue;
     }
-    i += 2 + length;
+    const answer = visit(marker, at);
+    if (answer !== undefined) return answer;
+    if (at + 4 > bytes.length) return null;
+    const length = (bytes[at + 2] << 8) | bytes[at + 3];
+    if (length < 2) return null;
+    at += 2 + length;
   }
   return null;
 }
@@ -105,24 +130,4 @@ function exifOrientation(tiff: DataView): number | null {
     }
   }
   return 1;
-}
-
-/** The stored size and orientation of a blob's header, read without decoding the picture. */
-export async function pictureHeaderOf(blob: Blob): Promise<(PictureSize & { orientation: number | null }) | null> {
-  try {
-    const bytes = new Uint8Array(await blob.slice(0, HEADER_BYTES).arrayBuffer());
-    const size = readPictureSize(bytes);
-    return size && { ...size, orientation: readJpegOrientation(bytes) };
-  } catch {
-    return null;
-  }
-}
-
-/** The header of a blob, read without decoding the picture. */
-export async function pictureSizeOf(blob: Blob): Promise<PictureSize | null> {
-  try {
-    return readPictureSize(new Uint8Array(await blob.slice(0, HEADER_BYTES).arrayBuffer()));
-  } catch {
-    return null;
-  }
 }

@@ -4,7 +4,7 @@ import { cropToPixels, rotatedBounds, targetSize } from './geometry';
 import { buildIco } from './ico';
 import { canvasMayHold, canvasTooLarge, CanvasSizeError, DIRECT_SHRINK_AREA, WEBP_MAX_SIDE } from './limits';
 import { renameOutput, replaceExtension } from './naming';
-import { pictureHeaderOf } from './picture-size';
+import { pictureSizeOf } from './picture-size';
 import { resolveOptions, resolveTransform, type ResolvedOptions } from './options';
 import { MESSAGES, type FractionRect, type ImageSize, type ProcessOptions, type ProcessResult, type TransformOptions } from './records';
 import { applyEffects } from './stages/effects';
@@ -65,7 +65,7 @@ interface Header {
 }
 
 async function headerOf(file: File): Promise<Header | null> {
-  const header = await pictureHeaderOf(file);
+  const header = await pictureSizeOf(file);
   if (!header || header.orientation === null) return null;
   const swapped = header.orientation > 4;
   return { upright: swapped ? { width: header.height, height: header.width } : { width: header.width, height: header.height }, swapped };

@@ -1,21 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { normalizeOutput, normalizeQuality } from './options';
-import { clamp01, clampByte, extensionForFormat, roundHalfEven, roundHalfUp, trimSpace, type OutputOptions } from './records';
+import { clamp01, clampByte, extensionForFormat, roundHalfEven, trimSpace, type OutputOptions } from './records';
 
 describe('rounding', () => {
-  test.each([
-    [2.5, 3],
-    [-2.5, -2],
-    [-0.5, 0],
-    [0.49999999999999994, 0],
-    [1.4999, 1],
-    [-1.5, -1],
-    [-1.51, -2],
-    [7, 7],
-  ])('roundHalfUp(%d) = %d', (value, expected) => {
-    expect(roundHalfUp(value) + 0).toBe(expected);
-  });
-
   test.each([
     [129.5, 130],
     [132.5, 132],

@@ -172,12 +172,6 @@ export const MESSAGES = {
   unknownError: '未知错误',
 } as const;
 
-/** Nearest integer with an exact half going up, towards positive infinity (-2.5 gives -2). */
-export function roundHalfUp(value: number): number {
-  // Math.round already rounds halves towards +Infinity and is exact for every double.
-  return Math.round(value);
-}
-
 /** Halves to even: the store of a computed value into an 8-bit channel. */
 export function roundHalfEven(value: number): number {
   const floor = Math.floor(value);

@@ -75,12 +75,6 @@ function angleOf(t: TransformOptions | null): number {
   return (t?.rotate ?? 0) + (t?.rotateFree ?? 0);
 }
 
-/** True when the batch turns by other than a quarter turn, so a drawn rectangle is no longer one in the original. */
-export function isFreeAngle(t: TransformOptions | null): boolean {
-  const a = angleOf(t);
-  return Number.isFinite(a) && ((a % 90) + 90) % 90 !== 0;
-}
-
 function cropOf(frame: Frame): FractionRect {
   const c = frame.crop;
   if (!c) return FULL;

@@ -1,6 +1,6 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives only while it has work.
-import type { PictureSize } from '../../engine/picture-size';
+import type { ImageSize } from '../../engine/records';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
 
@@ -32,7 +32,7 @@ export function canMakeSmallPictures(): boolean {
 }
 
 /** Width to ask for so the thumbnail's shorter side is THUMB_SHORT_SIDE; 0 when the picture is small already. */
-export function thumbWidth(size: PictureSize | null): number {
+export function thumbWidth(size: ImageSize | null): number {
   if (!size) return THUMB_SHORT_SIDE * 2;
   if (Math.min(size.width, size.height) <= THUMB_SHORT_SIDE * 2) return 0;
   const width = size.width > size.height ? Math.round((THUMB_SHORT_SIDE * size.width) / size.height) : THUMB_SHORT_SIDE;
@@ -40,7 +40,7 @@ export function thumbWidth(size: PictureSize | null): number {
 }
 
 /** Width to ask for so the longer side is DISPLAY_LONG_SIDE; 0 when the picture is cheap to show as it is. */
-export function displayWidth(size: PictureSize | null): number {
+export function displayWidth(size: ImageSize | null): number {
   if (!size || size.width * size.height <= LARGE_PICTURE_PIXELS) return 0;
   return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
 }

@@ -1,6 +1,0 @@
-import { defineConfig } from 'vitest/config';
-
-// Runs only the workbench benchmark; it is not part of the test suite.
-export default defineConfig({
-  test: { include: ['bench/workbench/*.bench.ts'], environment: 'node', testTimeout: 900000, hookTimeout: 900000 },
-});
