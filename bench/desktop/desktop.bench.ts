@@ -211,7 +211,7 @@ test('desktop program against headless Chromium and cwebp', async () => {
     await page.keyboard.up('Control');
     await done;
     running = false;
-    outputBytes = await page.evaluate(OUTPUT_BYTES);
+    outputBytes = (await page.evaluate(OUTPUT_BYTES)) as number;
     await sampler;
     memory.peak = peak;
     await clearAll(page);
