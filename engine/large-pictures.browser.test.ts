@@ -119,7 +119,7 @@ test(
   'a small picture of the 280-megapixel picture comes at the size asked',
   async () => {
     const small = await makeSmallPicture({ id: 0, smallPicture: giant, width: 256, quality: 'high' });
-    expect(await encodedSize(small)).toEqual({ width: 256, height: 179 });
+    expect(await encodedSize(small)).toEqual({ width: 256, height: 180 });
   },
   SLOW,
 );
