@@ -4,9 +4,9 @@ import { beforeAll, expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
 import { pictureSizeOf } from './picture-size';
 import { near, readPixels, solid } from './fixtures/pictures';
-import { decodePreview } from './preview';
 import type { BatchReport, ProcessOptions } from './records';
 import { runBatch } from './runner';
+import { makeSmallPicture } from './small-picture';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
@@ -116,11 +116,10 @@ test(
 );
 
 test(
-  'a preview of the 280-megapixel picture comes at the size asked',
+  'a small picture of the 280-megapixel picture comes at the size asked',
   async () => {
-    const bitmap = await decodePreview(giant, 256);
-    expect([bitmap.width, bitmap.height]).toEqual([256, 179]);
-    bitmap.close();
+    const small = await makeSmallPicture({ id: 0, smallPicture: giant, width: 256, quality: 'high' });
+    expect(await pictureSizeOf(small)).toMatchObject({ width: 256, height: 180 });
   },
   SLOW,
 );

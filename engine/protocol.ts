@@ -15,16 +15,6 @@ export interface WorkerRequest {
 
 export type WorkerResponse = { id: number; ok: true; result: ProcessResult } | { id: number; ok: false; error: string };
 
-/** A picture to decode at most `maxEdge` on its longer side, for showing rather than processing. */
-export interface PreviewRequest {
-  id: number;
-  preview: Blob;
-  maxEdge: number;
-}
-
-/** The bitmap is transferred, not copied. */
-export type PreviewResponse = { id: number; ok: true; bitmap: ImageBitmap } | { id: number; ok: false; error: string };
-
 /** A picture for showing in a list or on the canvas: decoded `width` wide (0 keeps its own size), sent back encoded. */
 export interface SmallPictureRequest {
   id: number;

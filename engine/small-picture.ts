@@ -1,11 +1,18 @@
 // Small encoded copies of pictures for showing, made in the engine's worker so that even a picture of
 // hundreds of megapixels never holds up the page thread.
+import { PREVIEW_HEADER_BYTES, readJpegPreview } from './jpeg-preview';
+import { pictureSizeOf } from './picture-size';
 import type { SmallPictureRequest } from './protocol';
+
+/** How far an embedded preview's proportions may stray from the photo's (its sides are rounded). */
+const PREVIEW_ASPECT_TOLERANCE = 0.02;
 
 /** The picture upright, `width` wide (its own size for 0), as a WebP blob. */
 export async function makeSmallPicture({ smallPicture, width, quality }: SmallPictureRequest): Promise<Blob> {
   // The default orientation handling turns EXIF-rotated photos upright in every engine this runs in.
-  const bitmap = await createImageBitmap(smallPicture, width > 0 ? { resizeWidth: width, resizeQuality: quality } : {});
+  const bitmap =
+    (width > 0 ? await fromEmbeddedPreview(smallPicture, width, quality) : null) ??
+    (await createImageBitmap(smallPicture, width > 0 ? { resizeWidth: width, resizeQuality: quality } : {}));
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   try {
     canvas.getContext('2d')!.drawImage(bitmap, 0, 0);
@@ -14,5 +21,32 @@ export async function makeSmallPicture({ smallPicture, width, quality }: SmallPi
     bitmap.close();
     canvas.width = 0;
     canvas.height = 0;
+  }
+}
+
+/**
+ * The JPEG's embedded preview at `width`, when it shows the whole upright photo at least that large;
+ * null otherwise. Decoding it costs a small fraction of decoding the photo.
+ */
+async function fromEmbeddedPreview(file: Blob, width: number, quality: ResizeQuality): Promise<ImageBitmap | null> {
+  const header = await pictureSizeOf(file);
+  // The preview is stored as the photo is, before its orientation turns it.
+  if (!header || (header.orientation !== null && header.orientation !== 1)) return null;
+  const place = readJpegPreview(new Uint8Array(await file.slice(0, PREVIEW_HEADER_BYTES).arrayBuffer()));
+  if (!place) return null;
+  const height = Math.ceil((width * header.height) / header.width);
+  let preview: ImageBitmap;
+  try {
+    preview = await createImageBitmap(file.slice(place.offset, place.offset + place.length, 'image/jpeg'));
+  } catch {
+    return null;
+  }
+  try {
+    const aspect = header.width / header.height;
+    const same = Math.abs(preview.width / preview.height - aspect) <= aspect * PREVIEW_ASPECT_TOLERANCE;
+    if (!same || preview.width < width || preview.height < height) return null;
+    return await createImageBitmap(preview, { resizeWidth: width, resizeQuality: quality });
+  } finally {
+    preview.close();
   }
 }

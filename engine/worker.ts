@@ -1,17 +1,7 @@
 // Worker entry: the engine stages and one message handler.
-import { decodeImage } from './canvas';
-import { fitLongEdge } from './geometry';
 import { resolveOptions, type ResolvedOptions } from './options';
 import { processResolved } from './pipeline';
-import type {
-  PreviewRequest,
-  PreviewResponse,
-  SmallPictureRequest,
-  SmallPictureResponse,
-  WorkerAlive,
-  WorkerRequest,
-  WorkerResponse,
-} from './protocol';
+import type { SmallPictureRequest, SmallPictureResponse, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
 import { makeSmallPicture } from './small-picture';
 import { errorText } from './records';
 
@@ -50,28 +40,6 @@ export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): P
   }
 }
 
-/** Upright, and no larger than asked; the full-size decoding stays in this thread. */
-async function previewBitmap(blob: Blob, maxEdge: number): Promise<ImageBitmap> {
-  const full = await decodeImage(blob);
-  const size = fitLongEdge(full, maxEdge);
-  if (size.width === full.width && size.height === full.height) return full;
-  try {
-    return await createImageBitmap(full, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' });
-  } finally {
-    full.close();
-  }
-}
-
-export async function handlePreviewMessage(event: MessageEvent<PreviewRequest>): Promise<void> {
-  const { id, preview, maxEdge } = event.data;
-  try {
-    const bitmap = await previewBitmap(preview, maxEdge);
-    scope.postMessage({ id, ok: true, bitmap } satisfies PreviewResponse, [bitmap]);
-  } catch (error) {
-    scope.postMessage({ id, ok: false, error: errorText(error) } satisfies PreviewResponse);
-  }
-}
-
 async function handleSmallPictureMessage(request: SmallPictureRequest): Promise<void> {
   try {
     const blob = await makeSmallPicture(request);
@@ -81,12 +49,11 @@ async function handleSmallPictureMessage(request: SmallPictureRequest): Promise<
   }
 }
 
-type Request = WorkerRequest | PreviewRequest | SmallPictureRequest;
+type Request = WorkerRequest | SmallPictureRequest;
 
 function answer(event: MessageEvent<Request>): Promise<void> {
   const data = event.data;
   if ('smallPicture' in data) return handleSmallPictureMessage(data);
-  if ('preview' in data) return handlePreviewMessage(event as MessageEvent<PreviewRequest>);
   return handleWorkerMessage(event as MessageEvent<WorkerRequest>);
 }
 

@@ -21,6 +21,7 @@ import { CanvasEditor } from './canvas/CanvasEditor';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { CloseIcon, FolderOpenIcon, SaveIcon, SettingsIcon } from './icons';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
+import { holdSmallPictures } from './preview/smallPicture';
 import { DropZone, ImageFileInput } from './rail/DropZone';
 import { FileList } from './rail/FileList';
 import { ReportPanel } from './results/ReportPanel';
@@ -175,6 +176,8 @@ export function App() {
     const { files: runFilesList, options: runOptions, edits: runEdits } = latest.current;
     if (runFilesList.length === 0 || runningRef.current) return;
     runningRef.current = true;
+    // Rail thumbnails wait while the run has the machine.
+    const releaseThumbnails = holdSmallPictures();
     setRunning(true);
     setBatchReport(null);
     setSavedTo(null);
@@ -185,6 +188,7 @@ export function App() {
       );
       setBatchReport(report);
     } finally {
+      releaseThumbnails();
       runningRef.current = false;
       setRunning(false);
       setProgress(null);

@@ -4,7 +4,8 @@ import { formatBytes, useT } from '../../kit';
 import type { FileEdit } from '../edits';
 import { CloseIcon, CropIcon, DropletIcon, GridIcon } from '../icons';
 import type { EditorTool, WorkbenchMode } from '../options';
-import { useDisplayPicture } from '../preview/useDisplayPicture';
+import { displayWidth } from '../preview/smallPicture';
+import { useSmallPicture } from '../preview/useSmallPicture';
 import { useObjectUrl } from '../useObjectUrl';
 import { CompareView } from './CompareView';
 import { CROP_RATIOS, type CropRatio } from './cropRatios';
@@ -48,7 +49,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [split, setSplit] = useState(50);
   // On the stage the placed watermark is its handle, so the render leaves it out.
   const { live, rendering, error } = useLiveRender(file, options, edit, tool !== 'compare');
-  const sourceUrl = useDisplayPicture(file);
+  const sourceUrl = useSmallPicture(file, { width: displayWidth, priority: 'now', near: true });
   const resultUrl = useObjectUrl(result?.blob ?? null);
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
   const originalSize = useNaturalSize(sourceUrl);

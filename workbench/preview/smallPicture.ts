@@ -1,5 +1,6 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
-// file and size, kept with the file and gone with it. The worker lives only while it has work.
+// file and size, kept with the file and gone with it. The worker lives only while it has work, and
+// pictures that can wait leave the machine to a run while one is going.
 import type { ImageSize } from '../../engine/records';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
@@ -12,12 +13,18 @@ export const DISPLAY_LONG_SIDE = 2048;
 export const LARGE_PICTURE_PIXELS = 16_000_000;
 const MAX_IN_FLIGHT = 2;
 
+/** 'now': a picture the user looks at, made first and also during a run; 'idle': one that waits for runs to end. */
+export type SmallPicturePriority = 'now' | 'idle';
+
+// A picture shown large is scaled with care; a row's 96 px picture looks the same scaled cheaply.
+const QUALITY: Record<SmallPicturePriority, ResizeQuality> = { now: 'high', idle: 'low' };
+
 type Listener = (picture: Blob | null) => void;
 
 interface Job {
   file: Blob;
   width: number;
-  quality: ResizeQuality;
+  priority: SmallPicturePriority;
   listeners: Set<Listener>;
 }
 
@@ -26,6 +33,7 @@ const queue: Job[] = [];
 const inFlight = new Map<number, Job>();
 let worker: Worker | null = null;
 let nextId = 0;
+let holds = 0;
 
 export function canMakeSmallPictures(): boolean {
   return typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap !== 'undefined';
@@ -45,22 +53,22 @@ export function displayWidth(size: ImageSize | null): number {
   return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
 }
 
-const keyOf = (width: number, quality: ResizeQuality) => `${width}:${quality}`;
+const keyOf = (width: number, priority: SmallPicturePriority) => `${width}:${QUALITY[priority]}`;
 
 /**
  * Calls `ready` with the small picture (null when the worker cannot decode the file), at once when it was
  * made before. The returned function withdraws the request; a picture nobody waits for any more is not made.
  */
-export function requestSmallPicture(file: Blob, width: number, quality: ResizeQuality, ready: Listener): () => void {
-  const key = keyOf(width, quality);
+export function requestSmallPicture(file: Blob, width: number, priority: SmallPicturePriority, ready: Listener): () => void {
+  const key = keyOf(width, priority);
   const known = made.get(file)?.get(key);
   if (known !== undefined) {
     ready(known);
     return () => {};
   }
-  let job = [...queue, ...inFlight.values()].find((j) => j.file === file && keyOf(j.width, j.quality) === key);
+  let job = [...queue, ...inFlight.values()].find((j) => j.file === file && keyOf(j.width, j.priority) === key);
   if (!job) {
-    job = { file, width, quality, listeners: new Set() };
+    job = { file, width, priority, listeners: new Set() };
     queue.push(job);
   }
   const own = job;
@@ -75,12 +83,34 @@ export function requestSmallPicture(file: Blob, width: number, quality: ResizeQu
   };
 }
 
+/**
+ * Holds back the pictures that can wait until every hold is released; those already being made finish.
+ * Returns the release.
+ */
+export function holdSmallPictures(): () => void {
+  holds += 1;
+  settleIdle();
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    holds -= 1;
+    pump();
+  };
+}
+
+function nextJob(): number {
+  const now = queue.findIndex((job) => job.priority === 'now');
+  if (now >= 0 || holds > 0) return now;
+  return queue.length > 0 ? 0 : -1;
+}
+
 function pump(): void {
-  while (inFlight.size < MAX_IN_FLIGHT && queue.length > 0) {
-    const job = queue.shift()!;
+  for (let next = nextJob(); inFlight.size < MAX_IN_FLIGHT && next >= 0; next = nextJob()) {
+    const [job] = queue.splice(next, 1);
     const id = nextId++;
     inFlight.set(id, job);
-    const request: SmallPictureRequest = { id, smallPicture: job.file, width: job.width, quality: job.quality };
+    const request: SmallPictureRequest = { id, smallPicture: job.file, width: job.width, quality: QUALITY[job.priority] };
     ensureWorker().postMessage(request);
   }
 }
@@ -109,7 +139,7 @@ function finish(id: number, picture: Blob | null): void {
   inFlight.delete(id);
   let sizes = made.get(job.file);
   if (!sizes) made.set(job.file, (sizes = new Map()));
-  sizes.set(keyOf(job.width, job.quality), picture);
+  sizes.set(keyOf(job.width, job.priority), picture);
   for (const listener of job.listeners) listener(picture);
   pump();
   settleIdle();
@@ -124,9 +154,9 @@ function failAll(): void {
   pump();
 }
 
-// A worker with nothing to do gives its memory back.
+// A worker with nothing to do, or only pictures that wait for a run, gives its memory back.
 function settleIdle(): void {
-  if (worker && inFlight.size === 0 && queue.length === 0) {
+  if (worker && inFlight.size === 0 && nextJob() < 0) {
     worker.terminate();
     worker = null;
   }

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from 'react';
-import { pictureSizeOf } from '../../engine/picture-size';
-import { canMakeSmallPictures, requestSmallPicture, thumbWidth } from '../preview/smallPicture';
+import { canMakeSmallPictures, thumbWidth } from '../preview/smallPicture';
+import { useSmallPicture } from '../preview/useSmallPicture';
 import { useObjectUrl } from '../useObjectUrl';
 
 /** How far outside the rail's visible area a row already gets its picture. */
@@ -23,39 +23,8 @@ function WholeThumb({ file }: { file: File }) {
 function SmallThumb({ file }: { file: File }) {
   const element = useRef<HTMLImageElement>(null);
   const near = useNearView(element);
-  const [shown, setShown] = useState<{ file: File; url: string } | null>(null);
-
-  useEffect(() => {
-    if (!near) return;
-    let gone = false;
-    let url: string | null = null;
-    let withdraw = () => {};
-    const show = (picture: Blob) => {
-      url = URL.createObjectURL(picture);
-      setShown({ file, url });
-    };
-    void pictureSizeOf(file).then((size) => {
-      if (gone) return;
-      const width = thumbWidth(size);
-      // A picture about the thumbnail's size costs no more shown as it is.
-      if (width === 0) {
-        show(file);
-        return;
-      }
-      withdraw = requestSmallPicture(file, width, 'medium', (picture) => {
-        if (!gone && picture) show(picture);
-      });
-    });
-    return () => {
-      gone = true;
-      withdraw();
-      if (url) URL.revokeObjectURL(url);
-      setShown(null);
-    };
-  }, [file, near]);
-
-  const src = shown && shown.file === file ? shown.url : undefined;
-  return <img ref={element} className="file-thumb" src={src} alt="" decoding="async" />;
+  const src = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
+  return <img ref={element} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
 }
 
 function scrollParent(node: Element): Element | null {

@@ -1,0 +1,51 @@
+import { useEffect, useState } from 'react';
+import { pictureSizeOf } from '../../engine/picture-size';
+import type { ImageSize } from '../../engine/records';
+import { canMakeSmallPictures, requestSmallPicture, type SmallPicturePriority } from './smallPicture';
+
+export interface SmallPictureWish {
+  /** Width to decode the picture at for its header's size; 0 shows the file as it is. */
+  width: (size: ImageSize | null) => number;
+  priority: SmallPicturePriority;
+  /** Whether the picture is wanted now: its place is on screen or close to it. */
+  near: boolean;
+}
+
+/**
+ * An object URL that shows the picture: of the file itself when it is cheap to show, otherwise of a copy
+ * decoded at the wished width off the page thread, so a huge input never stalls the page. Revoked when the
+ * file changes, when it is no longer near or the user goes away; null until made, while not near, and for
+ * a file the worker cannot decode. `width` should be a function that lives as long as the module.
+ */
+export function useSmallPicture(file: Blob | null | undefined, { width, priority, near }: SmallPictureWish): string | null {
+  const [shown, setShown] = useState<{ file: Blob; url: string } | null>(null);
+  useEffect(() => {
+    if (!file || !near) return;
+    let gone = false;
+    let url: string | null = null;
+    let withdraw = () => {};
+    const show = (picture: Blob) => {
+      url = URL.createObjectURL(picture);
+      setShown({ file, url });
+    };
+    void pictureSizeOf(file).then((size) => {
+      if (gone) return;
+      const asked = canMakeSmallPictures() ? width(size) : 0;
+      // A picture about the wished size costs no more shown as it is.
+      if (asked === 0) {
+        show(file);
+        return;
+      }
+      withdraw = requestSmallPicture(file, asked, priority, (picture) => {
+        if (!gone && picture) show(picture);
+      });
+    });
+    return () => {
+      gone = true;
+      withdraw();
+      if (url) URL.revokeObjectURL(url);
+      setShown(null);
+    };
+  }, [file, near, width, priority]);
+  return shown && file && shown.file === file ? shown.url : null;
+}
