@@ -41,6 +41,23 @@ export function readJpegOrientation(bytes: Uint8Array): number | null {
   });
 }
 
+/** Bytes to read from a file's start for its embedded preview: the EXIF block is one segment of at most 64 KiB near it. */
+export const PREVIEW_HEADER_BYTES = 128 * 1024;
+
+/**
+ * Where in the file the small JPEG that cameras and editors embed in a photo's EXIF block lies: a
+ * picture for a list at a fraction of the cost of decoding the photo. Null when the bytes are not a
+ * JPEG carrying one before its frame.
+ */
+export function readJpegPreview(bytes: Uint8Array): { offset: number; length: number } | null {
+  return jpegWalk(bytes, (marker, at) => {
+    if (marker === 0xda || isFrame(marker)) return null;
+    if (marker !== 0xe1 || at + 10 > bytes.length || ascii(bytes, at + 4, 6) !== 'Exif\0\0') return undefined;
+    const end = at + 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
+    return end <= bytes.length ? previewInTiff(new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), at + 10, end) : null;
+  });
+}
+
 /** The header of a blob, read without decoding the picture; null when it is none of the formats read here. */
 export async function pictureSizeOf(blob: Blob): Promise<PictureHeader | null> {
   try {
@@ -130,4 +147,31 @@ function exifOrientation(tiff: DataView): number | null {
     }
   }
   return 1;
+}
+
+const JPEG_INTERCHANGE_FORMAT = 0x0201;
+const JPEG_INTERCHANGE_FORMAT_LENGTH = 0x0202;
+
+// The second directory of the TIFF block describes the embedded preview; its offsets count from the block's start.
+function previewInTiff(view: DataView, tiff: number, end: number): { offset: number; length: number } | null {
+  if (tiff + 8 > end) return null;
+  const order = view.getUint16(tiff);
+  if (order !== 0x4949 && order !== 0x4d4d) return null;
+  const little = order === 0x4949;
+  const u16 = (at: number) => view.getUint16(at, little);
+  const u32 = (at: number) => view.getUint32(at, little);
+  const directoryEnd = (at: number) => at + 2 + 12 * u16(at);
+  const first = tiff + u32(tiff + 4);
+  if (first + 2 > end || directoryEnd(first) + 4 > end) return null;
+  const second = tiff + u32(directoryEnd(first));
+  if (second === tiff || second + 2 > end || directoryEnd(second) > end) return null;
+  let offset = 0;
+  let length = 0;
+  for (let entry = second + 2; entry < directoryEnd(second); entry += 12) {
+    const tag = u16(entry);
+    if (tag === JPEG_INTERCHANGE_FORMAT) offset = u32(entry + 8);
+    if (tag === JPEG_INTERCHANGE_FORMAT_LENGTH) length = u32(entry + 8);
+  }
+  if (offset === 0 || length === 0 || tiff + offset + length > end) return null;
+  return { offset: tiff + offset, length };
 }

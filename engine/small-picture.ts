@@ -1,7 +1,6 @@
 // Small encoded copies of pictures for showing, made in the engine's worker so that even a picture of
 // hundreds of megapixels never holds up the page thread.
-import { PREVIEW_HEADER_BYTES, readJpegPreview } from './jpeg-preview';
-import { pictureSizeOf } from './picture-size';
+import { PREVIEW_HEADER_BYTES, pictureSizeOf, readJpegPreview } from './picture-size';
 import type { SmallPictureRequest } from './protocol';
 
 /** How far an embedded preview's proportions may stray from the photo's (its sides are rounded). */
