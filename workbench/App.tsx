@@ -31,28 +31,6 @@ export function App() {
   const updates = useUpdateController(updateAdapter, desktop ? { checkSchedule: UPDATE_CHECK_SCHEDULE } : undefined);
   const { toasts, push, remove: removeToast } = useToasts();
   const workbench = useWorkbench(push);
-  const {
-    files,
-    selectedIndex,
-    options,
-    edits,
-    mode,
-    tool,
-    progress,
-    batchReport,
-    stitchReport,
-    running,
-    stitching,
-    savedTo,
-    nativeBusy,
-    page,
-    clearConfirmOpen,
-    removeIndex,
-    selectedFile,
-    selectedResult,
-    selectedEdit,
-    removeName,
-  } = workbench;
   const fileInput = useRef<HTMLInputElement>(null);
   useShortcuts(workbench);
 
@@ -64,13 +42,13 @@ export function App() {
 
   const saveSlot = desktop ? (
     <>
-      {batchReport && batchReport.results.length > 0 && <SaveAllButton report={batchReport} nativeBusy={nativeBusy} onSave={saveAll} />}
-      {savedTo !== null && <p className="progress-current">{t('native.savedTo', { path: savedTo })}</p>}
+      {workbench.batchReport && workbench.batchReport.results.length > 0 && <SaveAllButton report={workbench.batchReport} nativeBusy={workbench.nativeBusy} onSave={saveAll} />}
+      {workbench.savedTo !== null && <p className="progress-current">{t('native.savedTo', { path: workbench.savedTo })}</p>}
     </>
   ) : undefined;
 
   // The modal dialog already blocks the page; the title bar says so too, for its drag region.
-  const questionOpen = clearConfirmOpen || removeIndex !== null;
+  const questionOpen = workbench.clearConfirmOpen || workbench.removeIndex !== null;
 
   const layout = (
     <div className="app">
@@ -94,16 +72,16 @@ export function App() {
         </div>
       </header>
 
-      {page === 'workbench' ? (
+      {workbench.page === 'workbench' ? (
         <main className="workbench">
           <RailPane
-            files={files}
-            selectedIndex={selectedIndex}
-            edits={edits}
-            running={running}
-            stitching={stitching}
-            nativeBusy={nativeBusy}
-            batchReport={batchReport}
+            files={workbench.files}
+            selectedIndex={workbench.selectedIndex}
+            edits={workbench.edits}
+            running={workbench.running}
+            stitching={workbench.stitching}
+            nativeBusy={workbench.nativeBusy}
+            batchReport={workbench.batchReport}
             desktop={desktop}
             onFiles={workbench.acceptFiles}
             onImportFolder={() => void workbench.importFromFolder()}
@@ -115,10 +93,10 @@ export function App() {
 
           <section className="pane" data-pane="canvas" aria-label="画布">
             <div className="pane-head">
-              <h2>{mode === 'single' ? t('canvas.editingTitle') : t('canvas.title')}</h2>
-              {stitchReport && (
+              <h2>{workbench.mode === 'single' ? t('canvas.editingTitle') : t('canvas.title')}</h2>
+              {workbench.stitchReport && (
                 <div className="pane-head-actions">
-                  {desktop && stitchReport.results.length > 0 && <SaveAllButton report={stitchReport} nativeBusy={nativeBusy} onSave={saveAll} />}
+                  {desktop && workbench.stitchReport.results.length > 0 && <SaveAllButton report={workbench.stitchReport} nativeBusy={workbench.nativeBusy} onSave={saveAll} />}
                   <button type="button" className="icon" aria-label={t('canvas.closeStitch')} title={t('canvas.closeStitch')} onClick={workbench.closeStitchReport}>
                     <CloseIcon />
                   </button>
@@ -127,39 +105,39 @@ export function App() {
             </div>
             <div className="pane-body">
               <CanvasEditor
-                file={selectedFile ?? null}
-                result={selectedResult ?? null}
-                edit={selectedEdit}
-                mode={mode}
-                options={options}
-                tool={tool}
+                file={workbench.selectedFile ?? null}
+                result={workbench.selectedResult ?? null}
+                edit={workbench.selectedEdit}
+                mode={workbench.mode}
+                options={workbench.options}
+                tool={workbench.tool}
                 onToolChange={workbench.setTool}
                 onCropChange={(crop) => workbench.updateEdit({ crop })}
                 onMosaicChange={(mosaic) => workbench.updateEdit({ mosaic })}
                 onWatermarkChange={(watermark) => workbench.updateEdit({ watermark })}
                 onChooseFiles={() => fileInput.current?.click()}
               />
-              {stitchReport && <ReportPanel report={stitchReport} showZip={!desktop} />}
+              {workbench.stitchReport && <ReportPanel report={workbench.stitchReport} showZip={!desktop} />}
             </div>
           </section>
 
           <aside className="pane" data-pane="sidebar" aria-label="处理参数">
             <div className="pane-head">
-              <h2>{mode === 'single' ? t('sidebar.singleTitle') : t('sidebar.batchTitle')}</h2>
+              <h2>{workbench.mode === 'single' ? t('sidebar.singleTitle') : t('sidebar.batchTitle')}</h2>
             </div>
             <Sidebar
-              options={options}
+              options={workbench.options}
               onChange={workbench.setOptions}
-              disabled={running}
-              fileCount={files.length}
-              progress={progress}
+              disabled={workbench.running}
+              fileCount={workbench.files.length}
+              progress={workbench.progress}
               onRun={() => void workbench.startRun()}
               saveSlot={saveSlot}
-              mode={mode}
+              mode={workbench.mode}
               onModeChange={workbench.setWorkbenchMode}
-              tool={tool}
-              hasSelection={selectedFile !== undefined}
-              edit={selectedEdit}
+              tool={workbench.tool}
+              hasSelection={workbench.selectedFile !== undefined}
+              edit={workbench.selectedEdit}
               onEditChange={workbench.updateEdit}
             />
           </aside>
@@ -173,20 +151,20 @@ export function App() {
       <ImageFileInput inputRef={fileInput} onFiles={workbench.acceptFiles} />
 
       <ConfirmDialog
-        open={clearConfirmOpen}
+        open={workbench.clearConfirmOpen}
         danger
-        disabled={running}
+        disabled={workbench.running}
         labels={{ title: t('confirm.clearTitle'), confirm: t('confirm.clear'), cancel: t('confirm.cancel') }}
-        body={t('confirm.clearBody', { n: files.length })}
+        body={t('confirm.clearBody', { n: workbench.files.length })}
         onConfirm={workbench.clearAll}
         onCancel={workbench.cancelClear}
       />
       <ConfirmDialog
-        open={removeIndex !== null}
+        open={workbench.removeIndex !== null}
         danger
-        disabled={running}
+        disabled={workbench.running}
         labels={{ title: t('confirm.removeTitle'), confirm: t('confirm.remove'), cancel: t('confirm.cancel') }}
-        body={t('confirm.removeBody', { name: removeName })}
+        body={t('confirm.removeBody', { name: workbench.removeName })}
         onConfirm={workbench.confirmRemoval}
         onCancel={workbench.cancelRemoval}
       />
