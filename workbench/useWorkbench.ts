@@ -11,7 +11,7 @@ import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMod
 import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
 import { failureReason } from './toast';
 
-export type Page = 'workbench' | 'settings';
+type Page = 'workbench' | 'settings';
 export type NativeBusy = 'import' | 'save' | null;
 
 const engine = { isHeicFile, convertHeicToPng, runBatch };
