@@ -1,0 +1,15 @@
+import type { BatchReport } from '../../engine/records';
+import { useT } from '../../kit';
+import { SaveIcon } from '../icons';
+import type { NativeBusy } from '../useWorkbench';
+
+/** The desktop's save-all for one report; held while any native file operation is under way. */
+export function SaveAllButton({ report, nativeBusy, onSave }: { report: BatchReport; nativeBusy: NativeBusy; onSave(report: BatchReport): void }) {
+  const t = useT();
+  return (
+    <button type="button" disabled={nativeBusy !== null} onClick={() => onSave(report)}>
+      <SaveIcon />
+      {nativeBusy === 'save' ? t('native.saving') : t('native.saveAll', { n: report.results.length })}
+    </button>
+  );
+}

@@ -1,0 +1,246 @@
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { convertHeicToPng, isHeicFile } from '../engine/heic';
+import { runBatch } from '../engine/runner';
+import { stitchImages } from '../engine/stitch';
+import type { BatchReport, ProcessOptions } from '../engine/records';
+import { importFolder, saveAllToFolder } from '../desktop';
+import { logCaughtRejection } from '../desktop/error-bridge';
+import { translateText, type ToastKind } from '../kit';
+import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
+import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
+import { holdSmallPictures } from './preview/smallPicture';
+import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
+import { failureReason } from './toast';
+
+type Page = 'workbench' | 'settings';
+export type NativeBusy = 'import' | 'save' | null;
+
+const engine = { isHeicFile, convertHeicToPng, runBatch };
+
+/** Files the workbench takes: images by MIME type, and HEIC/HEIF by name or type. */
+function acceptedFiles(list: readonly File[]): File[] {
+  return list.filter((file) => file.type.startsWith('image/') || isHeicFile(file));
+}
+
+// Any modal question on screen (the rail's, the recipes', the update dialog) holds the shortcuts and
+// keeps a second question from opening over it.
+export function modalOpen(): boolean {
+  return document.querySelector('dialog[open]') !== null;
+}
+
+/** The workbench's whole state and every change made to it; `notify` shows why a native operation failed. */
+export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
+  const [files, setFiles] = useState<File[]>([]);
+  const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
+  const [options, setOptions] = useState<ProcessOptions>(DEFAULT_OPTIONS);
+  const [edits, setEdits] = useState<EditMap>(EMPTY_EDITS);
+  const [mode, setMode] = useState<WorkbenchMode>('batch');
+  const [tool, setTool] = useState<EditorTool>('compare');
+  const [progress, setProgress] = useState<BatchProgress | null>(null);
+  const [batchReport, setBatchReport] = useState<BatchReport | null>(null);
+  const [stitchReport, setStitchReport] = useState<BatchReport | null>(null);
+  const [running, setRunning] = useState(false);
+  const [stitching, setStitching] = useState(false);
+  const [savedTo, setSavedTo] = useState<string | null>(null);
+  const [nativeBusy, setNativeBusy] = useState<NativeBusy>(null);
+  const [page, setPage] = useState<Page>('workbench');
+  const [clearConfirmOpen, setClearConfirmOpen] = useState(false);
+  const [removeIndex, setRemoveIndex] = useState<number | null>(null);
+
+  // Guards read synchronously, so two quick presses never start two runs or two native operations.
+  const runningRef = useRef(false);
+  const stitchingRef = useRef(false);
+  const nativeBusyRef = useRef<NativeBusy>(null);
+  // The latest state, for operations that snapshot it at their start.
+  const latest = useRef({ files, options, edits });
+  latest.current = { files, options, edits };
+
+  const resultsBySource = useMemo(() => resultsBySourceName(batchReport), [batchReport]);
+  const selectedFile = selectedIndex !== null ? files[selectedIndex] : undefined;
+  const selectedResult = selectedFile ? resultsBySource.get(selectedFile.name) : undefined;
+  const selectedEdit = selectedIndex !== null ? edits.get(selectedIndex) : undefined;
+  const removeName = removeIndex !== null ? (files[removeIndex]?.name ?? '') : '';
+
+  const addFiles = useCallback((list: readonly File[]) => {
+    if (list.length === 0) return;
+    setFiles((current) => [...current, ...list]);
+    setSelectedIndex((current) => (current === null ? 0 : current));
+    setBatchReport(null);
+    setStitchReport(null);
+  }, []);
+
+  const acceptFiles = useCallback((list: readonly File[]) => addFiles(acceptedFiles(list)), [addFiles]);
+
+  // The user sees why a native file operation failed; the log keeps its line.
+  const nativeFailed = useCallback(
+    (key: string, error: unknown) => {
+      notify('error', translateText(key, { reason: failureReason(error) }));
+      logCaughtRejection(error);
+    },
+    [notify],
+  );
+
+  const importFromFolder = useCallback(async () => {
+    if (nativeBusyRef.current) return;
+    nativeBusyRef.current = 'import';
+    setNativeBusy('import');
+    try {
+      addFiles(await importFolder());
+    } catch (error) {
+      nativeFailed('native.importFailed', error);
+    } finally {
+      nativeBusyRef.current = null;
+      setNativeBusy(null);
+    }
+  }, [addFiles, nativeFailed]);
+
+  const saveToFolder = useCallback(async (report: BatchReport) => {
+    if (report.results.length === 0 || nativeBusyRef.current) return;
+    nativeBusyRef.current = 'save';
+    setNativeBusy('save');
+    try {
+      setSavedTo(await saveAllToFolder(report.results));
+    } catch (error) {
+      nativeFailed('native.saveFailed', error);
+    } finally {
+      nativeBusyRef.current = null;
+      setNativeBusy(null);
+    }
+  }, [nativeFailed]);
+
+  // The list a run works on cannot shrink under it.
+  const clearAll = useCallback(() => {
+    if (runningRef.current) return;
+    setFiles([]);
+    setEdits(EMPTY_EDITS);
+    setSelectedIndex(null);
+    setBatchReport(null);
+    setStitchReport(null);
+    setClearConfirmOpen(false);
+  }, []);
+
+  const removeFile = useCallback((index: number) => {
+    const count = latest.current.files.length;
+    if (runningRef.current || index < 0 || index >= count) return;
+    setFiles((current) => current.filter((_, i) => i !== index));
+    setEdits((current) => removeEditAt(current, index));
+    setSelectedIndex((current) => selectionAfterRemoval(current, index, count));
+    setBatchReport(null);
+  }, []);
+
+  const setWorkbenchMode = useCallback((next: WorkbenchMode) => {
+    setMode(next);
+    setTool(next === 'single' ? 'crop' : 'compare');
+  }, []);
+
+  const updateEdit = useCallback(
+    (partial: Partial<FileEdit>) => {
+      if (selectedIndex === null) return;
+      setEdits((current) => mergeEdit(current, selectedIndex, partial));
+      setBatchReport(null);
+    },
+    [selectedIndex],
+  );
+
+  const startRun = useCallback(async () => {
+    const { files: runFilesList, options: runOptions, edits: runEdits } = latest.current;
+    if (runFilesList.length === 0 || runningRef.current) return;
+    runningRef.current = true;
+    // Rail thumbnails wait while the run has the machine.
+    const releaseThumbnails = holdSmallPictures();
+    setRunning(true);
+    setBatchReport(null);
+    setSavedTo(null);
+    setProgress({ done: 0, total: runFilesList.length, currentName: runFilesList[0].name });
+    try {
+      const report = await runFiles(runFilesList, runOptions, runEdits, engine, () => translateText('error.heic'), (done, total, name) =>
+        setProgress({ done, total, currentName: name }),
+      );
+      setBatchReport(report);
+    } finally {
+      releaseThumbnails();
+      runningRef.current = false;
+      setRunning(false);
+      setProgress(null);
+    }
+  }, []);
+
+  const startStitch = useCallback(async (direction: StitchDirection) => {
+    const { files: list, options: stitchOptions } = latest.current;
+    if (list.length < 2 || stitchingRef.current) return;
+    stitchingRef.current = true;
+    setStitching(true);
+    setStitchReport(null);
+    try {
+      setStitchReport(await stitchFiles(list, stitchOptions, direction, stitchImages, () => translateText('stitch.errorName')));
+    } finally {
+      stitchingRef.current = false;
+      setStitching(false);
+    }
+  }, []);
+
+  const closeStitchReport = useCallback(() => setStitchReport(null), []);
+
+  const askRemoval = useCallback((index: number) => {
+    if (runningRef.current || modalOpen()) return;
+    setRemoveIndex(index);
+  }, []);
+
+  const confirmRemoval = useCallback(() => {
+    if (runningRef.current) return;
+    if (removeIndex !== null) removeFile(removeIndex);
+    setRemoveIndex(null);
+  }, [removeIndex, removeFile]);
+
+  const cancelRemoval = useCallback(() => setRemoveIndex(null), []);
+
+  const askClear = useCallback(() => {
+    if (runningRef.current || modalOpen()) return;
+    setClearConfirmOpen(true);
+  }, []);
+
+  const cancelClear = useCallback(() => setClearConfirmOpen(false), []);
+
+  return {
+    files,
+    selectedIndex,
+    options,
+    edits,
+    mode,
+    tool,
+    progress,
+    batchReport,
+    stitchReport,
+    running,
+    stitching,
+    savedTo,
+    nativeBusy,
+    page,
+    clearConfirmOpen,
+    removeIndex,
+    selectedFile,
+    selectedResult,
+    selectedEdit,
+    removeName,
+    setSelectedIndex,
+    setOptions,
+    setTool,
+    setPage,
+    acceptFiles,
+    importFromFolder,
+    saveToFolder,
+    clearAll,
+    setWorkbenchMode,
+    updateEdit,
+    startRun,
+    startStitch,
+    closeStitchReport,
+    askRemoval,
+    confirmRemoval,
+    cancelRemoval,
+    askClear,
+    cancelClear,
+  };
+}
+
+export type Workbench = ReturnType<typeof useWorkbench>;
