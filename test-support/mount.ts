@@ -13,7 +13,7 @@ import { onTestFinished } from 'vitest';
 export type Commit = 'act' | 'sync' | 'scheduled';
 
 export interface MountedRoot {
-  /** The element the root renders into, the last child of the page's body. */
+  /** The element the root renders into, appended to the page's body. */
   container: HTMLDivElement;
   root: Root;
   render(ui: ReactNode): void;
@@ -53,7 +53,7 @@ function whenTestEnds(cleanup: () => void): void {
   }
 }
 
-/** Mounts `ui` for a happy-dom test, rendered inside `act`. */
+/** Mounts `ui` rendered inside `act`, so the page can be read right after. */
 export function render(ui: ReactNode): MountedRoot {
   const view = mountRoot({ commit: 'act' });
   view.render(ui);
