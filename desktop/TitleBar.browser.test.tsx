@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { createRoot, type Root } from 'react-dom/client';
-import { flushSync } from 'react-dom';
+import { mountRoot, type MountedRoot } from '../test-support/mount';
+import { sleep, until } from '../test-support/wait';
 import { TitleBar } from './TitleBar';
 
 // The shell's window and event commands, answered when the test says so.
@@ -30,32 +30,16 @@ const fakeBridge = {
   },
 };
 
-const tick = () => new Promise((r) => setTimeout(r, 20));
-// The machine may be loaded: wait for what the step expects, not for a fixed time.
-async function waitFor(check: () => boolean) {
-  for (let i = 0; i < 250 && !check(); i++) await tick();
-  expect(check()).toBe(true);
-}
+const tick = () => sleep(20);
 const pending = (command: string) => calls.filter((c) => c.command === command);
-const middleButton = () => container.querySelectorAll('button')[1];
+const middleButton = () => view.container.querySelectorAll('button')[1];
 const rootMaximized = () => document.documentElement.classList.contains('maximized');
 
-let root: Root;
-let container: HTMLDivElement;
-let mounted = false;
+let view: MountedRoot;
 
 function mount() {
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  flushSync(() => root.render(<TitleBar title="Zentrova" lang="en" onMinimize={() => {}} onClose={() => {}} />));
-  mounted = true;
-}
-
-function unmount() {
-  root.unmount();
-  container.remove();
-  mounted = false;
+  view = mountRoot({ commit: 'sync' });
+  view.render(<TitleBar title="Zentrova" lang="en" onMinimize={() => {}} onClose={() => {}} />);
 }
 
 beforeEach(() => {
@@ -66,7 +50,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  if (mounted) unmount();
+  // Before the bridge goes: the title bar removes its listener through it.
+  view.unmount();
   delete (window as unknown as { __MORWICK__?: unknown }).__MORWICK__;
   document.documentElement.classList.remove('maximized');
 });
@@ -74,7 +59,7 @@ afterEach(() => {
 describe('TitleBar', () => {
   test('asks once on showing, listens for resizes, follows them, and removes its listener when it goes', async () => {
     mount();
-    await waitFor(() => calls.length >= 2);
+    await until(() => calls.length >= 2);
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       ['plugin:window|is_maximized', { label: 'main' }],
       ['plugin:event|listen', { event: 'morwick://resize', target: { kind: 'Window', label: 'main' }, handler: '__CHANNEL__:1' }],
@@ -85,24 +70,24 @@ describe('TitleBar', () => {
     // The window starts maximised.
     pending('plugin:window|is_maximized')[0].resolve(true);
     pending('plugin:event|listen')[0].resolve(41);
-    await waitFor(() => rootMaximized());
+    await until(() => rootMaximized());
     expect(middleButton().getAttribute('aria-label')).toBe('Restore');
     expect(middleButton().title).toBe('Restore');
 
     // Restored by other means: the resize event brings a fresh answer.
     channels.get(1)!({ event: 'morwick://resize', id: 41, payload: { width: 1100, height: 780 } });
-    await waitFor(() => pending('plugin:window|is_maximized').length === 2);
+    await until(() => pending('plugin:window|is_maximized').length === 2);
     pending('plugin:window|is_maximized')[1].resolve(false);
-    await waitFor(() => !rootMaximized());
+    await until(() => !rootMaximized());
     expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
 
     channels.get(1)!({ event: 'morwick://resize', id: 41, payload: { width: 1280, height: 800 } });
-    await waitFor(() => pending('plugin:window|is_maximized').length === 3);
+    await until(() => pending('plugin:window|is_maximized').length === 3);
     pending('plugin:window|is_maximized')[2].resolve(true);
-    await waitFor(() => rootMaximized());
+    await until(() => rootMaximized());
 
-    unmount();
-    await waitFor(() => pending('plugin:event|unlisten').length === 1);
+    view.unmount();
+    await until(() => pending('plugin:event|unlisten').length === 1);
     expect(rootMaximized()).toBe(false);
     expect(pending('plugin:event|unlisten').map((c) => c.args)).toEqual([{ event: 'morwick://resize', eventId: 41 }]);
     expect(channels.size).toBe(0);
@@ -126,7 +111,7 @@ describe('TitleBar', () => {
     await tick();
     pending('plugin:event|listen')[0].resolve(5);
     await tick();
-    unmount();
+    view.unmount();
     pending('plugin:window|is_maximized')[0].resolve(true);
     await tick();
     expect(rootMaximized()).toBe(false);
@@ -135,7 +120,7 @@ describe('TitleBar', () => {
   test('a registration confirmed after the title bar has gone is removed at once', async () => {
     mount();
     await tick();
-    unmount();
+    view.unmount();
     await tick();
     expect(pending('plugin:event|unlisten')).toHaveLength(0);
     pending('plugin:event|listen')[0].resolve(9);

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { createRoot, type Root } from 'react-dom/client';
 import { i18n, LangProvider } from '../kit';
+import { mountRoot, type MountedRoot } from '../test-support/mount';
+import { until } from '../test-support/wait';
 import { App } from './App';
 
 i18n.setLang('en');
@@ -59,54 +60,46 @@ const fakeBridge = {
   closeChannel: () => {},
 };
 
-async function until(check: () => boolean) {
-  for (let i = 0; i < 300 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
-  expect(check()).toBe(true);
-}
-
-let root: Root;
-let container: HTMLDivElement;
+let view: MountedRoot;
 
 beforeAll(async () => {
   const dup = { 'dup.png': await png(10, 10, '#30c030'), 'dup.jpg': await png(12, 12, '#c0c030', 'image/jpeg') };
   tree = { dups: dup, pics: { 'a.png': await png(64, 32, '#c03030'), 'notes.txt': new Uint8Array([1]), sub: { 'b.PNG': await png(20, 40, '#3030c0') } } };
   (window as unknown as { __MORWICK__: unknown }).__MORWICK__ = fakeBridge;
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  root.render(<LangProvider><App /></LangProvider>);
-  await until(() => container.querySelector('[data-pane="rail"]') !== null);
+  view = mountRoot();
+  view.render(<LangProvider><App /></LangProvider>);
+  await until(() => view.container.querySelector('[data-pane="rail"]') !== null);
 });
 
 afterAll(() => {
-  root.unmount();
+  view.unmount();
   delete (window as unknown as { __MORWICK__?: unknown }).__MORWICK__;
 });
 
-const button = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement | undefined;
+const button = (text: string) => [...view.container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement | undefined;
 
 test('on the desktop: folder import, a run, save all into a folder, and a cancelled save hides the saved-to line', async () => {
   pickerAnswers.push('/pics');
   button(t('native.importFolder'))!.click();
-  await until(() => container.querySelectorAll('[data-pane="rail"] .file-list > li').length === 2);
-  const names = [...container.querySelectorAll('[data-pane="rail"] .file-list > li .file-name')].map((el) => el.textContent);
+  await until(() => view.container.querySelectorAll('[data-pane="rail"] .file-list > li').length === 2);
+  const names = [...view.container.querySelectorAll('[data-pane="rail"] .file-list > li .file-name')].map((el) => el.textContent);
   expect(names).toEqual(['a.png', 'b.PNG']);
 
   window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
-  await until(() => container.querySelector('[data-pane="rail"] .results-head h3')?.textContent === t('results.title', { ok: 2, fail: '' }));
+  await until(() => view.container.querySelector('[data-pane="rail"] .results-head h3')?.textContent === t('results.title', { ok: 2, fail: '' }));
   // The desktop offers save-all, never the ZIP.
   expect(button(t('results.zip'))).toBeUndefined();
 
   pickerAnswers.push('/out');
   button(t('native.saveAll', { n: 2 }))!.click();
-  await until(() => container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent === t('native.savedTo', { path: '/out' }));
+  await until(() => view.container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent === t('native.savedTo', { path: '/out' }));
   expect([...written.keys()]).toEqual(['/out/a.webp', '/out/b.webp']);
   const riff = new TextDecoder().decode(written.get('/out/a.webp')!.subarray(8, 12));
   expect(riff).toBe('WEBP');
 
   pickerAnswers.push(null);
   button(t('native.saveAll', { n: 2 }))!.click();
-  await until(() => container.querySelector('[data-pane="sidebar"] .progress-current') === null);
+  await until(() => view.container.querySelector('[data-pane="sidebar"] .progress-current') === null);
   expect(written.size).toBe(2);
 });
 
@@ -123,12 +116,12 @@ test('a failed import or save shows its reason and is logged; outputs of one nam
   // dup.png and dup.jpg both become dup.webp: the second is written beside the first.
   pickerAnswers.push('/dups');
   button(t('native.importFolder'))!.click();
-  await until(() => container.querySelectorAll('[data-pane="rail"] .pane-body .file-list > li').length === 4);
+  await until(() => view.container.querySelectorAll('[data-pane="rail"] .pane-body .file-list > li').length === 4);
   window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true }));
   await until(() => button(t('native.saveAll', { n: 4 })) !== undefined);
   pickerAnswers.push('/out2');
   button(t('native.saveAll', { n: 4 }))!.click();
-  await until(() => container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent === t('native.savedTo', { path: '/out2' }));
+  await until(() => view.container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent === t('native.savedTo', { path: '/out2' }));
   expect([...written.keys()].filter((path) => path.startsWith('/out2/'))).toEqual(['/out2/a.webp', '/out2/b.webp', '/out2/dup.webp', '/out2/dup (2).webp']);
 
   refusals.set('plugin:fs|write_file /full/b.webp', 'No space left on device (os error 28)');
@@ -138,5 +131,5 @@ test('a failed import or save shows its reason and is logged; outputs of one nam
   await until(() => toastTexts().includes(t('native.saveFailed', { reason: 'No space left on device (os error 28)' })));
   expect(logged[1]).toBe('REJ: No space left on device (os error 28)');
   // The earlier save's line stays: this one wrote only part of the outputs.
-  expect(container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent).toBe(t('native.savedTo', { path: '/out2' }));
+  expect(view.container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent).toBe(t('native.savedTo', { path: '/out2' }));
 });

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { createRoot, type Root } from 'react-dom/client';
 import { i18n, LangProvider } from '../kit';
+import { mountRoot, type MountedRoot } from '../test-support/mount';
+import { sleep, until } from '../test-support/wait';
 import { App } from './App';
 
 i18n.setLang('en');
@@ -14,32 +15,25 @@ async function png(name: string, colour: string): Promise<File> {
   return new File([await canvas.convertToBlob({ type: 'image/png' })], name, { type: 'image/png' });
 }
 
-async function until(check: () => boolean) {
-  for (let i = 0; i < 300 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
-  expect(check()).toBe(true);
-}
-const settle = () => new Promise((r) => setTimeout(r, 300));
+const settle = () => sleep(300);
 
-let root: Root;
-let container: HTMLDivElement;
+let view: MountedRoot;
 
 beforeAll(async () => {
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  root.render(<LangProvider><App /></LangProvider>);
-  await until(() => container.querySelector('[data-pane="rail"]') !== null);
+  view = mountRoot();
+  view.render(<LangProvider><App /></LangProvider>);
+  await until(() => view.container.querySelector('[data-pane="rail"]') !== null);
   const chosen = new DataTransfer();
   for (const [name, colour] of [['a.png', '#c03030'], ['b.png', '#30c030'], ['c.png', '#3030c0']]) chosen.items.add(await png(name, colour));
-  const input = container.querySelector('.app > input[type="file"]') as HTMLInputElement;
+  const input = view.container.querySelector('.app > input[type="file"]') as HTMLInputElement;
   input.files = chosen.files;
   input.dispatchEvent(new Event('change', { bubbles: true }));
   await until(() => rows().length === 3);
 });
 
-afterAll(() => root.unmount());
+afterAll(() => view.unmount());
 
-const rows = () => [...container.querySelectorAll('[data-pane="rail"] .pane-body .file-list > li .file-name')].map((el) => el.textContent);
+const rows = () => [...view.container.querySelectorAll('[data-pane="rail"] .pane-body .file-list > li .file-name')].map((el) => el.textContent);
 const openDialogs = () => [...document.querySelectorAll('dialog[open]')].map((d) => d.querySelector('h2')!.textContent);
 const button = (text: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
 // A key pressed where the focus is, as the keyboard delivers it.
@@ -64,7 +58,7 @@ test('while a question is open the shortcuts do nothing and no second question o
   press('Enter', true);
   await settle();
   expect(openDialogs()).toEqual([t('confirm.clearTitle')]);
-  expect(container.querySelector('.progress-bar')).toBeNull();
+  expect(view.container.querySelector('.progress-bar')).toBeNull();
   button(t('confirm.cancel')).click();
   await until(() => openDialogs().length === 0);
   expect(rows()).toEqual(['a.png', 'b.png', 'c.png']);
@@ -75,7 +69,7 @@ test('clearing or removing confirmed while a run goes is refused; once the run e
   await until(() => openDialogs().length === 1);
   button(t('run.start', { n: 3 })).click();
   button(t('confirm.clear')).click();
-  await until(() => container.querySelector('[data-pane="rail"] .results-head h3')?.textContent === t('results.title', { ok: 3, fail: '' }));
+  await until(() => view.container.querySelector('[data-pane="rail"] .results-head h3')?.textContent === t('results.title', { ok: 3, fail: '' }));
   expect(rows()).toEqual(['a.png', 'b.png', 'c.png']);
   button(t('confirm.cancel')).click();
   await until(() => openDialogs().length === 0);
@@ -85,7 +79,7 @@ test('clearing or removing confirmed while a run goes is refused; once the run e
   // The run starts under the open question (the page behind a modal is only reachable by script).
   button(t('run.start', { n: 3 })).click();
   button(t('confirm.remove')).click();
-  await until(() => container.querySelector('[data-pane="rail"] .results-head h3')?.textContent === t('results.title', { ok: 3, fail: '' }));
+  await until(() => view.container.querySelector('[data-pane="rail"] .results-head h3')?.textContent === t('results.title', { ok: 3, fail: '' }));
   expect(rows()).toEqual(['a.png', 'b.png', 'c.png']);
   expect(openDialogs()).toEqual([t('confirm.removeTitle')]);
 

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { APP_LANGS, i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
 import './styles.css';
-import { render } from './dom-harness';
+import { render } from '../test-support/mount';
 import type { EditMap } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import { FileList } from './rail/FileList';

@@ -1,12 +1,10 @@
 import { useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, test } from 'vitest';
+import { beforeEach, expect, test } from 'vitest';
 import { userEvent } from 'vitest/browser';
+import { mountRoot } from '../../test-support/mount';
 import { ConfirmDialog } from './ConfirmDialog';
 
 const labels = { title: 'Delete recipe?', confirm: 'Delete', cancel: 'Cancel' };
-let root: Root;
-let host: HTMLElement;
 let answers: string[];
 
 function Page({ closeOnAnswer }: { closeOnAnswer: boolean }) {
@@ -29,7 +27,7 @@ function Page({ closeOnAnswer }: { closeOnAnswer: boolean }) {
 }
 
 async function openFromButton(closeOnAnswer: boolean) {
-  root.render(<Page closeOnAnswer={closeOnAnswer} />);
+  mountRoot().render(<Page closeOnAnswer={closeOnAnswer} />);
   await expect.poll(() => document.getElementById('opener')).not.toBeNull();
   await userEvent.click(document.getElementById('opener')!);
   await expect.poll(() => document.querySelector('dialog')?.open).toBe(true);
@@ -40,14 +38,6 @@ const focusedText = () => document.activeElement?.textContent;
 
 beforeEach(() => {
   answers = [];
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  root.unmount();
-  host.remove();
 });
 
 test('real keyboard: focus starts on cancel, Tab reaches confirm, Enter confirms, focus returns to the opener', async () => {

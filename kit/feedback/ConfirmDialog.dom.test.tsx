@@ -1,30 +1,21 @@
 import { act, StrictMode, useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { mountRoot, type MountedRoot } from '../../test-support/mount';
 import { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const labels = { title: 'Remove this image?', confirm: 'Remove', cancel: 'Cancel' };
 
-let root: Root;
-let container: HTMLElement;
+let view: MountedRoot;
 let opener: HTMLButtonElement;
 
 beforeEach(() => {
   opener = document.createElement('button');
   opener.textContent = 'open';
   document.body.append(opener);
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  view = mountRoot({ commit: 'act' });
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  opener.remove();
-});
+afterEach(() => opener.remove());
 
 /** An owner as the application has one: it mounts the dialog while it asks and closes it on an answer. */
 function Owner(props: Partial<ConfirmDialogProps> & { answers: string[]; closeOnAnswer?: boolean }) {
@@ -48,25 +39,23 @@ function Owner(props: Partial<ConfirmDialogProps> & { answers: string[]; closeOn
 function show(props: Partial<ConfirmDialogProps> & { closeOnAnswer?: boolean } = {}) {
   const answers: string[] = [];
   opener.focus();
-  act(() =>
-    root.render(
-      <StrictMode>
-        <Owner answers={answers} {...props} />
-      </StrictMode>,
-    ),
+  view.render(
+    <StrictMode>
+      <Owner answers={answers} {...props} />
+    </StrictMode>,
   );
   return answers;
 }
 
-const dialog = () => container.querySelector('dialog');
-const buttons = () => [...container.querySelectorAll('.qzk-dialog-actions button')] as HTMLButtonElement[];
+const dialog = () => view.container.querySelector('dialog');
+const buttons = () => [...view.container.querySelectorAll('.qzk-dialog-actions button')] as HTMLButtonElement[];
 const press = (key: string) =>
   act(() => void document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
 
 describe('confirm dialog', () => {
   test('closed: nothing is rendered', () => {
-    act(() => root.render(<ConfirmDialog open={false} labels={labels} onConfirm={vi.fn()} onCancel={vi.fn()} />));
-    expect(container.innerHTML).toBe('');
+    view.render(<ConfirmDialog open={false} labels={labels} onConfirm={vi.fn()} onCancel={vi.fn()} />);
+    expect(view.container.innerHTML).toBe('');
   });
 
   test('open: a labelled modal with title, body and the cancel button first and focused', () => {
@@ -90,7 +79,7 @@ describe('confirm dialog', () => {
 
   test('without a body there is no body block and no description; not danger gives the primary button', () => {
     show();
-    expect(container.querySelector('.qzk-dialog-body')).toBeNull();
+    expect(view.container.querySelector('.qzk-dialog-body')).toBeNull();
     expect(dialog()!.hasAttribute('aria-describedby')).toBe(false);
     expect(buttons()[1].className).toBe('qzk-btn qzk-btn-primary');
   });
@@ -103,7 +92,7 @@ describe('confirm dialog', () => {
     const answers = show({ body: 'x' });
     act_();
     expect(answers).toEqual(expected);
-    expect(container.innerHTML).toBe('');
+    expect(view.container.innerHTML).toBe('');
     expect(document.activeElement).toBe(opener);
   });
 

@@ -1,13 +1,10 @@
 import { act, StrictMode } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { mountRoot, type MountedRoot } from '../../test-support/mount';
 import { ToastStack } from './ToastStack';
 import { TOAST_DURATION_MS, useToasts, type ToastsApi } from './useToasts';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let container: HTMLElement;
+let view: MountedRoot;
 let api: ToastsApi;
 const apis: ToastsApi[] = [];
 
@@ -18,43 +15,38 @@ function Host({ durationMs }: { durationMs?: number }) {
 }
 
 function mount(durationMs?: number) {
-  act(() =>
-    root.render(
-      <StrictMode>
-        <Host durationMs={durationMs} />
-      </StrictMode>,
-    ),
+  view.render(
+    <StrictMode>
+      <Host durationMs={durationMs} />
+    </StrictMode>,
   );
 }
 
-const shown = () => [...container.querySelectorAll('.qzk-toast')].map((el) => `${el.className}|${el.textContent}`);
+const shown = () => [...view.container.querySelectorAll('.qzk-toast')].map((el) => `${el.className}|${el.textContent}`);
 const ids = () => api.toasts.map((toast) => toast.id);
 const advance = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 
 beforeEach(() => {
   vi.useFakeTimers();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  view = mountRoot({ commit: 'act' });
   apis.length = 0;
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  view.unmount();
   vi.useRealTimers();
 });
 
 describe('toast stack', () => {
   test('renders nothing when empty, then one polite status region with one element per toast', () => {
     mount();
-    expect(container.innerHTML).toBe('');
+    expect(view.container.innerHTML).toBe('');
     act(() => {
       api.push('info', 'first');
       api.push('ok', 'second');
       api.push('error', 'third');
     });
-    const stack = container.querySelector('.qzk-toast-stack');
+    const stack = view.container.querySelector('.qzk-toast-stack');
     expect(stack?.getAttribute('role')).toBe('status');
     expect(stack?.getAttribute('aria-live')).toBe('polite');
     expect(shown()).toEqual([
@@ -81,7 +73,7 @@ describe('toast stack', () => {
     expect(ids()).toEqual([3]);
     advance(TOAST_DURATION_MS);
     expect(ids()).toEqual([]);
-    expect(container.innerHTML).toBe('');
+    expect(view.container.innerHTML).toBe('');
   });
 
   test('a toast pushed during a countdown does not change it; removing the oldest by hand restarts in full', () => {
@@ -122,7 +114,7 @@ describe('toast stack', () => {
     const expired: string[] = [];
     const items = [{ id: 7, kind: 'info' as const, text: 'x' }];
     const render = (durationMs: number, tag: string) =>
-      act(() => root.render(<ToastStack items={items} durationMs={durationMs} onExpire={(id) => expired.push(`${tag}:${id}`)} />));
+      view.render(<ToastStack items={items} durationMs={durationMs} onExpire={(id) => expired.push(`${tag}:${id}`)} />);
     render(1000, 'old');
     advance(900);
     render(2000, 'new');

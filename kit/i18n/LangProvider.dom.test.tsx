@@ -1,8 +1,6 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { render } from '../../test-support/mount';
 
 type Kit = typeof import('../index');
 
@@ -15,18 +13,7 @@ async function loadPage(stored: Record<string, string>, language = 'en-US'): Pro
   return import('../index');
 }
 
-let root: Root | undefined;
-let container: HTMLElement;
-
-beforeEach(() => {
-  container = document.createElement('div');
-  document.body.append(container);
-});
-
 afterEach(() => {
-  if (root) act(() => root!.unmount());
-  root = undefined;
-  container.remove();
   vi.restoreAllMocks();
   localStorage.clear();
   document.documentElement.className = '';
@@ -95,13 +82,10 @@ test('the provider re-renders everything below in the chosen language and stores
       </button>
     );
   }
-  root = createRoot(container);
-  act(() =>
-    root!.render(
-      <kit.LangProvider>
-        <Label />
-      </kit.LangProvider>,
-    ),
+  const { container } = render(
+    <kit.LangProvider>
+      <Label />
+    </kit.LangProvider>,
   );
   expect(container.textContent).toBe('Process (3)|missing.key');
   expect(document.documentElement.lang).toBe('en-US');
@@ -124,8 +108,7 @@ test('without a provider the context gives the language at load and a setLang th
     const { lang, setLang } = kit.useLang();
     return <button onClick={() => setLang('de')}>{lang}</button>;
   }
-  root = createRoot(container);
-  act(() => root!.render(<Probe />));
+  const { container } = render(<Probe />);
   act(() => container.querySelector('button')!.click());
   expect(container.textContent).toBe('es');
   expect(kit.i18n.getLang()).toBe('es');

@@ -1,27 +1,16 @@
 import { act, type ReactNode } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
+import { render, type MountedRoot } from '../../test-support/mount';
 import { AboutPanel, type AboutLabels } from './AboutPanel';
 import { GeneralPanel } from './GeneralPanel';
 import { LEGAL_LINKS, reportMailto } from './links';
 import { SegmentedControl } from './SegmentedControl';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | undefined;
-let container: HTMLElement;
+let view: MountedRoot;
 function show(ui: ReactNode): HTMLElement {
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-  act(() => root!.render(ui));
-  return container;
+  view = render(ui);
+  return view.container;
 }
-afterEach(() => {
-  if (root) act(() => root!.unmount());
-  root = undefined;
-  container?.remove();
-});
 const buttons = (c: Element) => [...c.querySelectorAll('button')];
 const texts = (c: Element, selector: string) => [...c.querySelectorAll(selector)].map((el) => el.textContent);
 
@@ -46,7 +35,7 @@ describe('segmented control', () => {
     act(() => buttons(c)[2].click());
     expect(pressed).toEqual(['a', 'a', 'c']);
 
-    act(() => root!.render(<SegmentedControl value="a" options={options} onChange={(v) => pressed.push(v)} ariaLabel="Pick" disabled />));
+    view.render(<SegmentedControl value="a" options={options} onChange={(v) => pressed.push(v)} ariaLabel="Pick" disabled />);
     expect(buttons(c).map((b) => b.disabled)).toEqual([true, true, true]);
     expect(group.getAttribute('aria-disabled')).toBe('true');
   });
@@ -80,7 +69,7 @@ describe('general panel', () => {
   test('follows its lang prop at once', () => {
     const c = show(<GeneralPanel lang="en" onLang={() => {}} theme="system" onTheme={() => {}} />);
     expect(texts(c, '.qzk-label')).toEqual(['Theme', 'Language']);
-    act(() => root!.render(<GeneralPanel lang="de" onLang={() => {}} theme="system" onTheme={() => {}} />));
+    view.render(<GeneralPanel lang="de" onLang={() => {}} theme="system" onTheme={() => {}} />);
     expect(texts(c, '.qzk-label')).toEqual(['Erscheinungsbild', 'Sprache']);
     expect(texts(c, 'option')).toEqual(['中文', 'English', 'Deutsch', '日本語', 'Español']);
   });
@@ -132,7 +121,7 @@ describe('about panel', () => {
     const c = show(<AboutPanel labels={labels} appName="Z" version="2.0.0" checking onUpdateCheck={() => {}} onOpenUrl={() => {}} reportSubject="x" />);
     const check = buttons(c)[0];
     expect([check.textContent, check.disabled]).toEqual(['Checking…', true]);
-    act(() => root!.render(<AboutPanel labels={{ ...labels, aboutHint: 'Hint' }} appName="Z" version="2.0.0" updateHidden onUpdateCheck={() => {}} onOpenUrl={() => {}} reportSubject="x" />));
+    view.render(<AboutPanel labels={{ ...labels, aboutHint: 'Hint' }} appName="Z" version="2.0.0" updateHidden onUpdateCheck={() => {}} onOpenUrl={() => {}} reportSubject="x" />);
     expect(c.querySelector('.qzk-version')!.children).toHaveLength(0);
     expect(c.querySelector('.qzk-about-row .qzk-about-label')?.textContent).toBe('Version');
     expect(c.querySelector('.qzk-about-hint')?.textContent).toBe('Hint');

@@ -1,8 +1,7 @@
-import { flushSync } from 'react-dom';
-import { createRoot, type Root } from 'react-dom/client';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
+import { mountRoot, type MountedRoot } from '../../test-support/mount';
 import { ConfirmDialog } from '../feedback/ConfirmDialog';
 import { ToastStack } from '../feedback/ToastStack';
 import { AboutPanel } from '../settings/AboutPanel';
@@ -18,25 +17,19 @@ import '../../workbench/styles.css';
 const THEMES = ['dark', 'light'] as const;
 type Theme = (typeof THEMES)[number];
 
-let root: Root;
-let host: HTMLDivElement;
+let view: MountedRoot;
 
 beforeEach(() => {
-  host = document.createElement('div');
-  host.style.cssText = 'padding:24px;width:560px';
-  document.body.append(host);
-  root = createRoot(host);
+  view = mountRoot({ commit: 'sync', style: 'padding:24px;width:560px' });
 });
 
 afterEach(() => {
-  root.unmount();
-  host.remove();
   document.documentElement.classList.remove('light');
 });
 
 function show(theme: Theme, content: ReactNode) {
   document.documentElement.classList.toggle('light', theme === 'light');
-  flushSync(() => root.render(content));
+  view.render(content);
 }
 
 const style = (el: Element) => getComputedStyle(el);
@@ -135,7 +128,7 @@ describe.each(THEMES)('native controls, %s theme', (theme) => {
     expectColour(parseColour(style(on).backgroundColor), token('--brand'));
 
     const thumb = token('--thumb');
-    const under = effectiveBackground(host);
+    const under = effectiveBackground(view.container);
     for (const [el, track, thumbX, emptyX] of [
       [off, over(token('--switch-off'), under), 10, 26],
       [on, token('--brand'), 26, 10],

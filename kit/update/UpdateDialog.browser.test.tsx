@@ -1,12 +1,10 @@
 import { useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, test } from 'vitest';
+import { beforeEach, expect, test } from 'vitest';
 import { userEvent } from 'vitest/browser';
+import { mountRoot } from '../../test-support/mount';
 import { INITIAL_UPDATE_STATE, type UpdatePhase, type UpdateState } from './createUpdateController';
 import { UpdateDialog } from './UpdateDialog';
 
-let root: Root;
-let host: HTMLElement;
 let calls: string[];
 
 /** The application's wiring in small: "Later" returns to "idle", every other action is only recorded. */
@@ -29,14 +27,6 @@ function Page({ phase }: { phase: UpdatePhase }) {
 
 beforeEach(() => {
   calls = [];
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  root.unmount();
-  host.remove();
 });
 
 const dialog = () => document.querySelector<HTMLDialogElement>('dialog.qzk-update');
@@ -60,7 +50,7 @@ test.each(
     (Object.keys(closes) as (keyof typeof closes)[]).map((how) => [phase, how] as const),
   ),
 )('in "%s", %s: "Later" where it is offered, else the dialog stays', async (phase, how) => {
-  root.render(<Page phase={phase} />);
+  mountRoot().render(<Page phase={phase} />);
   await expect.poll(() => dialog()?.open).toBe(true);
   await closes[how]();
   await settle();

@@ -1,24 +1,20 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { mountRoot, type MountedRoot } from '../../test-support/mount';
 import type { UpdateAdapter, UpdateState } from './createUpdateController';
 import { UpdateDialog } from './UpdateDialog';
 import { useUpdateController } from './useUpdateController';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
+let view: MountedRoot;
 let container: HTMLElement;
 
 beforeEach(() => {
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  view = mountRoot({ commit: 'act' });
+  container = view.container;
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  view.unmount();
   vi.useRealTimers();
 });
 
@@ -32,17 +28,15 @@ const state = (phase: UpdateState['phase'], extra: Partial<UpdateState> = {}): U
 
 function render(snapshot: UpdateState, lang?: string) {
   const calls: string[] = [];
-  act(() =>
-    root.render(
-      <UpdateDialog
-        snapshot={snapshot}
-        lang={lang}
-        onAccept={() => calls.push('accept')}
-        onDismiss={() => calls.push('dismiss')}
-        onRetry={() => calls.push('retry')}
-        onInstall={() => calls.push('install')}
-      />,
-    ),
+  view.render(
+    <UpdateDialog
+      snapshot={snapshot}
+      lang={lang}
+      onAccept={() => calls.push('accept')}
+      onDismiss={() => calls.push('dismiss')}
+      onRetry={() => calls.push('retry')}
+      onInstall={() => calls.push('install')}
+    />,
   );
   return calls;
 }
@@ -150,7 +144,7 @@ test('scheduled offer, a download that stalls until the updater gives up, then r
     ),
     relaunch: vi.fn(),
   };
-  act(() => root.render(<Root_ adapter={adapter} />));
+  view.render(<Root_ adapter={adapter} />);
   await act(() => vi.advanceTimersByTimeAsync(9_999));
   expect(dialog()).toBeNull();
   await act(() => vi.advanceTimersByTimeAsync(1));
@@ -173,8 +167,8 @@ test('scheduled offer, a download that stalls until the updater gives up, then r
 test('unmounting ends the schedule', async () => {
   vi.useFakeTimers();
   const adapter: UpdateAdapter = { check: vi.fn(async () => null), downloadAndInstall: vi.fn(async () => {}), relaunch: vi.fn() };
-  act(() => root.render(<Root_ adapter={adapter} />));
-  act(() => root.render(<></>));
+  view.render(<Root_ adapter={adapter} />);
+  view.render(<></>);
   await act(() => vi.advanceTimersByTimeAsync(20_000));
   expect(adapter.check).not.toHaveBeenCalled();
 });

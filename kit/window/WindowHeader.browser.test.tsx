@@ -1,21 +1,17 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { createRoot, type Root } from 'react-dom/client';
-import { flushSync } from 'react-dom';
+import { mountRoot, type MountedRoot } from '../../test-support/mount';
 import { DRAG_REGION_ATTRIBUTE, WindowHeader, type WindowHeaderProps } from './WindowHeader';
 import { isMacLike } from './isMacLike';
 import { WINDOW_HEADER_TEXT } from './windowHeaderText';
 import '../styles/kit.css';
 
-let root: Root | undefined;
-let container: HTMLDivElement | undefined;
+let view: MountedRoot;
 
 function render(props: Partial<WindowHeaderProps> = {}) {
   const handlers = { onMinimize: vi.fn(), onMaximize: vi.fn(), onClose: vi.fn() };
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  flushSync(() => root!.render(<WindowHeader title="Zentrova" {...handlers} {...props} />));
-  const header = container.querySelector('header')!;
+  view = mountRoot({ commit: 'sync' });
+  view.render(<WindowHeader title="Zentrova" {...handlers} {...props} />);
+  const header = view.container.querySelector('header')!;
   const buttons = [...header.querySelectorAll('button')];
   return { header, buttons, handlers };
 }
@@ -26,12 +22,7 @@ function fakeNavigator(userAgent: string, maxTouchPoints: number | undefined) {
   vi.spyOn(navigator, 'maxTouchPoints', 'get').mockReturnValue(maxTouchPoints as number);
 }
 
-afterEach(() => {
-  root?.unmount();
-  container?.remove();
-  root = undefined;
-  vi.restoreAllMocks();
-});
+afterEach(() => vi.restoreAllMocks());
 
 const MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36';
 const LINUX = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36';
@@ -92,9 +83,7 @@ describe('WindowHeader', () => {
       const { buttons } = render({ lang, maximized });
       expect(buttons.map((b) => b.getAttribute('aria-label')), lang).toEqual(labels);
       expect(buttons.map((b) => b.title), lang).toEqual(labels);
-      root!.unmount();
-      container!.remove();
-      root = undefined;
+      view.unmount();
     }
     expect(Object.keys(WINDOW_HEADER_TEXT).sort()).toEqual(['de', 'en', 'es', 'ja', 'zh']);
   });
@@ -103,12 +92,12 @@ describe('WindowHeader', () => {
     fakeNavigator(LINUX, 0);
     const normal = render({ lang: 'de', maximized: false }).buttons[1];
     expect(normal.querySelector('svg')!.innerHTML).toContain('<rect x="4" y="4" width="8" height="8" rx="1"');
-    root!.unmount();
+    view.unmount();
     const restore = render({ lang: 'de', maximized: true }).buttons[1];
     expect(restore.getAttribute('aria-label')).toBe('Wiederherstellen');
     expect(restore.querySelector('rect')!.getAttribute('width')).toBe('6.5');
     expect(restore.querySelector('path')!.getAttribute('d')).toBe('M6 3.75H11.25A1 1 0 0 1 12.25 4.75V10');
-    root!.unmount();
+    view.unmount();
     const { buttons } = render({ lang: 'en', onMaximize: undefined });
     expect(buttons.map((b) => b.getAttribute('aria-label'))).toEqual(['Minimize', 'Close']);
   });
@@ -128,9 +117,7 @@ describe('WindowHeader', () => {
       expect(header.getAttribute('data-macos')).toBe(mac ? 'true' : null);
       expect(buttons).toHaveLength(mac ? 0 : 3);
       expect(header.querySelector('.qzk-winheader-controls') === null).toBe(mac);
-      root!.unmount();
-      container!.remove();
-      root = undefined;
+      view.unmount();
       vi.restoreAllMocks();
     }
   });

@@ -5,11 +5,12 @@ import { commands } from 'vitest/browser';
 import type { ProcessOptions } from '../../engine/records';
 import { BLUE, near, readPixels, RED, solid } from '../../engine/fixtures/pictures';
 import { LangProvider } from '../../kit';
+import { sleep, until } from '../../test-support/wait';
 import { App } from '../App';
 import type { FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, type EditorTool, type WorkbenchMode } from '../options';
 import { CanvasEditor } from './CanvasEditor';
-import { container, containerPerTest, root, sleep, t, until } from './stage-test-support';
+import { container, containerPerTest, root, t } from './stage-test-support';
 import '../styles.css';
 
 // Object URLs alive in the page, counted by wrapping the platform's calls.
@@ -195,7 +196,7 @@ test("switching files while a large render is pending never shows the large file
   const large = await solid(4000, 3000, '#a04020', 'large.jpg', 'image/jpeg');
   const small = await solid(120, 80, '#20a040', 'small.png');
   const controls = mountEditor(large);
-  await until(() => meta().includes(liveText(4000, 3000)), 60000);
+  await until(() => meta().includes(liveText(4000, 3000)), 'the large file rendered', 60000);
   const seen: string[] = [];
   let switched = false;
   const observer = new MutationObserver(() => {
@@ -214,7 +215,7 @@ test("switching files while a large render is pending never shows the large file
   switched = true;
   flushSync(() => controls.setFile(small));
   expect(meta()).not.toContain('Live');
-  await until(() => meta().includes(liveText(120, 80)), 60000);
+  await until(() => meta().includes(liveText(120, 80)), 'the small file rendered', 60000);
   await sleep(2500);
   observer.disconnect();
   expect(meta()).toContain(liveText(120, 80));

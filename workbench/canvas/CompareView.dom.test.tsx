@@ -1,11 +1,9 @@
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import { i18n } from '../../kit';
-import { render } from '../dom-harness';
+import { render } from '../../test-support/mount';
 import { CompareView } from './CompareView';
 
 i18n.setLang('en');
-let unmount = () => {};
-afterEach(() => unmount());
 
 // The no-change chip follows the options alone, so it already shows in the empty stage before any image.
 test.each([
@@ -17,7 +15,6 @@ test.each([
   const view = render(
     <CompareView hasFile={hasFile} sourceUrl={hasFile ? 'blob:in' : null} afterUrl={null} split={50} onSplit={() => {}} noChange={noChange} onChooseFiles={() => {}} />,
   );
-  unmount = view.unmount;
   const chip = [...view.container.querySelectorAll('.compare-chip')].find((el) => el.textContent === i18n.t('canvas.noopHint'));
   expect(chip !== undefined).toBe(shown);
 });

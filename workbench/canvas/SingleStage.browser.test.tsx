@@ -6,11 +6,12 @@ import { readPixels, solid, type Pixels } from '../../engine/fixtures/pictures';
 import { processImage } from '../../engine/pipeline';
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
 import { LangProvider } from '../../kit';
+import { sleep, until } from '../../test-support/wait';
 import { mergeEdit, type FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, optionsForFile, type EditorTool } from '../options';
 import { SingleToolPanel } from '../single/SingleToolPanel';
 import { CanvasEditor } from './CanvasEditor';
-import { container, containerPerTest, root, sleep, t, until } from './stage-test-support';
+import { container, containerPerTest, root, t } from './stage-test-support';
 import '../styles.css';
 
 containerPerTest('position:fixed;left:0;top:0;width:400px;display:flex;flex-direction:column');
@@ -71,7 +72,7 @@ const stageImage = () => container.querySelector<HTMLImageElement>('.region-stag
 
 /** Waits until the stage shows a settled render of that size. */
 async function rendered(width: number, height: number) {
-  await until(() => meta().includes(t('canvas.metaLive', { w: width, h: height })) && container.querySelector('.rendering-hint') === null, 30000);
+  await until(() => meta().includes(t('canvas.metaLive', { w: width, h: height })) && container.querySelector('.rendering-hint') === null, 'a settled render', 30000);
   await until(() => container.querySelector('.image-box') !== null && stageImage().complete);
 }
 
@@ -283,7 +284,7 @@ describe('mosaic', () => {
     await drag([0, 0], [0.5, 1]);
     await until(() => single.edit()?.crop !== undefined);
     // The left half: the region lies wholly outside it, so nothing of it shows or runs, but it stays.
-    await until(() => stageImage().naturalWidth > 0 && stageImage().naturalWidth < 250 && container.querySelector('.rendering-hint') === null, 30000);
+    await until(() => stageImage().naturalWidth > 0 && stageImage().naturalWidth < 250 && container.querySelector('.rendering-hint') === null, 'the left half rendered', 30000);
     expect(container.querySelector('.region-rect.mosaic')).toBeNull();
     expect(single.edit()!.mosaic!.regions).toHaveLength(1);
     expect((await output(file, options, single.edit())).width).toBeLessThan(250);

@@ -1,8 +1,9 @@
-// Shared by the canvas editor's browser tests: the real-mouse command, polling, and a fresh
-// container with its React root for each test.
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect } from 'vitest';
+// Shared by the canvas editor's browser tests: the real-mouse command and a fresh container with
+// its React root for each test.
+import type { Root } from 'react-dom/client';
+import { beforeEach } from 'vitest';
 import { i18n } from '../../kit';
+import { mountRoot } from '../../test-support/mount';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
@@ -12,13 +13,6 @@ declare module 'vitest/browser' {
 
 i18n.setLang('en');
 export const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
-export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-export async function until(check: () => boolean, timeout = 20000) {
-  const end = performance.now() + timeout;
-  while (!check() && performance.now() < end) await sleep(20);
-  expect(check()).toBe(true);
-}
 
 // Live bindings: each test sees the root and container made for it.
 export let root: Root;
@@ -27,13 +21,6 @@ export let container: HTMLDivElement;
 /** Gives every test of the calling file a fixed container styled by `cssText`, removed afterwards. */
 export function containerPerTest(cssText: string): void {
   beforeEach(() => {
-    container = document.createElement('div');
-    container.style.cssText = cssText;
-    document.body.appendChild(container);
-    root = createRoot(container);
-  });
-  afterEach(() => {
-    root.unmount();
-    container.remove();
+    ({ root, container } = mountRoot({ style: cssText }));
   });
 }

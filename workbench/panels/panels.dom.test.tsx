@@ -1,8 +1,8 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { useState } from 'react';
 import type { ProcessOptions } from '../../engine/records';
 import { i18n } from '../../kit';
-import { buttonByText, click, enter, render } from '../dom-harness';
+import { buttonByText, click, enter, render } from '../../test-support/mount';
 import { DEFAULT_OPTIONS } from '../options';
 import { Sidebar } from '../Sidebar';
 import { AdjustPanel } from './AdjustPanel';
@@ -24,12 +24,8 @@ function mount(Panel: Panel, start: ProcessOptions = DEFAULT_OPTIONS) {
     return <Panel options={options} onChange={setOptions} />;
   }
   const view = render(<Host />);
-  cleanups.push(view.unmount);
   return { ...view, state, $: (selector: string) => view.container.querySelector(selector) };
 }
-
-const cleanups: (() => void)[] = [];
-afterEach(() => cleanups.splice(0).forEach((fn) => fn()));
 
 const activeTexts = (container: Element) => [...container.querySelectorAll('button.active')].map((b) => b.textContent);
 
@@ -107,7 +103,6 @@ describe('export panel', () => {
       );
     }
     const view = render(<Host />);
-    cleanups.push(view.unmount);
     const $ = (selector: string) => view.container.querySelector(selector);
     const switchTabs = () => {
       click(buttonByText(view.container, t('tab.adjust')));

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { act } from 'react';
 import { i18n } from '../../kit';
-import { click, render } from '../dom-harness';
+import { click, render } from '../../test-support/mount';
 import type { EditMap } from '../edits';
 import { FileList } from './FileList';
 
@@ -10,11 +10,7 @@ i18n.setLang('en');
 const files = [new File([new Uint8Array(10)], 'a.png', { type: 'image/png' }), new File([new Uint8Array(2048)], 'b', { type: '' })];
 const crop = { x: 0, y: 0, width: 1, height: 1 };
 
-const cleanups: (() => void)[] = [];
-afterEach(() => {
-  cleanups.splice(0).forEach((fn) => fn());
-  vi.restoreAllMocks();
-});
+afterEach(() => vi.restoreAllMocks());
 
 function show(props: Partial<Parameters<typeof FileList>[0]> = {}) {
   const calls = { select: [] as number[], remove: [] as number[] };
@@ -29,7 +25,6 @@ function show(props: Partial<Parameters<typeof FileList>[0]> = {}) {
       {...props}
     />,
   );
-  cleanups.push(view.unmount);
   return { ...view, calls };
 }
 
@@ -90,8 +85,8 @@ describe('file list', () => {
     rightClick(view.container.querySelectorAll('li.file-item')[0], 10, 10);
     expect(document.querySelector('.ctx-menu')).not.toBeNull();
     const props = { files, selectedIndex: 0, onSelect: () => {}, onRemove: () => {}, edits: new Map() };
-    view.rerender(<FileList {...props} disabled />);
-    view.rerender(<FileList {...props} disabled={false} />);
+    view.render(<FileList {...props} disabled />);
+    view.render(<FileList {...props} disabled={false} />);
     expect(document.querySelector('.ctx-menu')).toBeNull();
   });
 
@@ -103,7 +98,7 @@ describe('file list', () => {
     const view = show({ ...props, files: pics });
     const [, b, c] = view.container.querySelectorAll('img.file-thumb');
     expect(made).toHaveBeenCalledTimes(3);
-    view.rerender(<FileList {...props} files={[pics[1], pics[2]]} />);
+    view.render(<FileList {...props} files={[pics[1], pics[2]]} />);
     expect(made).toHaveBeenCalledTimes(3);
     expect(revoked).toHaveBeenCalledTimes(1);
     expect([...view.container.querySelectorAll('img.file-thumb')]).toEqual([b, c]);

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { act, useState } from 'react';
 import type { ProcessOptions } from '../../engine/records';
 import { i18n } from '../../kit';
-import { buttonByText, click, enter, render } from '../dom-harness';
+import { buttonByText, click, enter, render } from '../../test-support/mount';
 import { ToastContext } from '../toast';
 import { RECIPES_KEY } from './recipes';
 import { DAMAGED_OPTIONS } from './recipes-test-support';
@@ -14,10 +14,8 @@ const t = (key: string, values?: Record<string, string | number>) => i18n.t(key,
 
 const start: ProcessOptions = { output: { format: 'image/webp', quality: 0.85 }, watermark: { kind: 'text', text: 'x', fontSize: 9, color: '#000', opacity: 1 } };
 
-const cleanups: (() => void)[] = [];
 beforeEach(() => localStorage.clear());
 afterEach(() => {
-  cleanups.splice(0).forEach((fn) => fn());
   vi.restoreAllMocks();
   localStorage.clear();
 });
@@ -37,7 +35,6 @@ function mount(disabled = false) {
     );
   }
   const view = render(<Host />);
-  cleanups.push(view.unmount);
   const $ = (selector: string) => view.container.querySelector(selector);
   return { ...view, $, state, setDisabled: (v: boolean) => act(() => setDisabled(v)) };
 }
@@ -128,7 +125,6 @@ function mountSidebar() {
     );
   }
   const view = render(<Page />);
-  cleanups.push(view.unmount);
   return view;
 }
 

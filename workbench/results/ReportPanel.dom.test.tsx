@@ -1,7 +1,7 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import type { BatchReport, ProcessResult } from '../../engine/records';
 import { formatBytes, i18n } from '../../kit';
-import { buttonByText, click, render } from '../dom-harness';
+import { buttonByText, click, render } from '../../test-support/mount';
 import { ReportPanel } from './ReportPanel';
 
 i18n.setLang('en');
@@ -22,12 +22,8 @@ const report = (ok: number, fail: number): BatchReport => ({
   errors: Array.from({ length: fail }, (_, i) => ({ name: `bad-${i}.jpg`, message: '无法解码图片:x' })),
 });
 
-const cleanups: (() => void)[] = [];
-afterEach(() => cleanups.splice(0).forEach((fn) => fn()));
 function show(r: BatchReport, showZip = true) {
-  const view = render(<ReportPanel report={r} showZip={showZip} />);
-  cleanups.push(view.unmount);
-  return view.container;
+  return render(<ReportPanel report={r} showZip={showZip} />).container;
 }
 
 describe('report panel', () => {

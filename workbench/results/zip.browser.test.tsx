@@ -1,12 +1,11 @@
 import { afterEach, expect, test, vi } from 'vitest';
-import { createRoot } from 'react-dom/client';
 import { act } from 'react';
 import type { ProcessResult } from '../../engine/records';
 import { i18n, LangProvider } from '../../kit';
+import { buttonByText, click, render } from '../../test-support/mount';
 import { ToastContext } from '../toast';
 import { ReportPanel } from './ReportPanel';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 i18n.setLang('en');
 
 const output = (name: string, blob: Blob): ProcessResult => ({ name, sourceName: name, originalSize: 10, blob, width: 1, height: 1, format: 'image/webp' });
@@ -28,37 +27,23 @@ function entryNames(bytes: Uint8Array): string[] {
 
 async function pressZip(results: ProcessResult[]) {
   const toasts: [string, string | undefined][] = [];
-  const container = document.createElement('div');
-  document.body.appendChild(container);
-  const root = createRoot(container);
-  act(() =>
-    root.render(
-      <LangProvider>
-        <ToastContext.Provider value={(text, kind) => toasts.push([text, kind])}>
-          <ReportPanel report={{ results, errors: [] }} />
-        </ToastContext.Provider>
-      </LangProvider>,
-    ),
+  const { container } = render(
+    <LangProvider>
+      <ToastContext.Provider value={(text, kind) => toasts.push([text, kind])}>
+        <ReportPanel report={{ results, errors: [] }} />
+      </ToastContext.Provider>
+    </LangProvider>,
   );
   const downloads: { href: string; name: string }[] = [];
   vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
     downloads.push({ href: this.href, name: this.download });
   });
-  const zip = [...container.querySelectorAll('button')].find((b) => b.textContent === i18n.t('results.zip'))!;
-  act(() => zip.click());
+  click(buttonByText(container, i18n.t('results.zip')));
   for (let i = 0; i < 100 && downloads.length === 0 && toasts.length === 0; i++) await act(() => new Promise((r) => setTimeout(r, 20)));
-  cleanups.push(() => {
-    act(() => root.unmount());
-    container.remove();
-  });
   return { toasts, downloads };
 }
 
-const cleanups: (() => void)[] = [];
-afterEach(() => {
-  cleanups.splice(0).forEach((fn) => fn());
-  vi.restoreAllMocks();
-});
+afterEach(() => vi.restoreAllMocks());
 
 test('names that differ only in letter case become two entries', async () => {
   const blob = () => new Blob([new Uint8Array([1, 2, 3])], { type: 'image/webp' });

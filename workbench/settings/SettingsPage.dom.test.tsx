@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { act, StrictMode } from 'react';
 import { i18n, LangProvider, LEGAL_LINKS, type CheckOutcome } from '../../kit';
-import { buttonByText, click, render } from '../dom-harness';
+import { buttonByText, click, render } from '../../test-support/mount';
 import { SettingsPage } from './SettingsPage';
 
 i18n.setLang('en');
@@ -22,9 +22,7 @@ beforeEach(() => {
     closeChannel: () => {},
   };
 });
-const cleanups: (() => void)[] = [];
 afterEach(() => {
-  cleanups.splice(0).forEach((fn) => fn());
   delete (window as unknown as { __MORWICK__?: unknown }).__MORWICK__;
 });
 
@@ -39,7 +37,6 @@ function show(native: boolean, checkNow: () => Promise<CheckOutcome> = async () 
     </StrictMode>
   );
   const view = render(ui);
-  cleanups.push(view.unmount);
   return { ...view, toasts, ui };
 }
 const flush = () => act(() => new Promise((r) => setTimeout(r, 10)));
@@ -64,7 +61,6 @@ test('on the desktop: the version is asked once; the page starts on General agai
   expect(container.querySelector('.qzk-version-num')?.textContent).toBe('v1.4.2');
   expect(container.querySelector('.settings-head h2')?.textContent).toBe(t('settings.navAbout'));
   unmount();
-  cleanups.pop();
   const again = show(true);
   await flush();
   expect(again.container.querySelector('nav .active')?.textContent).toBe(t('settings.navGeneral'));
