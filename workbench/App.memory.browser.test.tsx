@@ -1,7 +1,8 @@
 import { expect, test } from 'vitest';
-import { createRoot } from 'react-dom/client';
 import { i18n, LangProvider } from '../kit';
 import { App } from './App';
+import { mountRoot } from '../test-support/mount';
+import { until } from '../test-support/wait';
 import './styles.css';
 
 i18n.setLang('en');
@@ -56,11 +57,6 @@ window.Worker = class extends NativeWorker {
   }
 };
 
-async function until(check: () => boolean, what: string) {
-  for (let i = 0; i < 400 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
-  expect(check(), what).toBe(true);
-}
-
 async function picture(name: string, hue: number, alpha: number): Promise<File> {
   const canvas = new NativeOffscreen(640, 400);
   const ctx = canvas.getContext('2d')!;
@@ -72,10 +68,8 @@ async function picture(name: string, hue: number, alpha: number): Promise<File> 
 const button = (text: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
 
 test('Clear all leaves no object URL, bitmap, canvas or worker the page made', async () => {
-  const container = document.createElement('div');
-  document.body.appendChild(container);
-  const root = createRoot(container);
-  root.render(<LangProvider><App /></LangProvider>);
+  const { container, render } = mountRoot();
+  render(<LangProvider><App /></LangProvider>);
   await until(() => container.querySelector('[data-pane="rail"]') !== null, 'the workbench is shown');
 
   const chosen = new DataTransfer();
@@ -99,5 +93,4 @@ test('Clear all leaves no object URL, bitmap, canvas or worker the page made', a
   await until(() => live.urls.size === 0 && live.workers === 0, 'URLs revoked and workers ended');
   expect(live.bitmaps.size).toBe(0);
   expect(live.canvases.filter((c) => c.width * c.height > 0 && !(c instanceof HTMLCanvasElement && !c.isConnected))).toEqual([]);
-  root.unmount();
 });

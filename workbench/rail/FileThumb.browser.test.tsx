@@ -1,18 +1,14 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { createRoot, type Root } from 'react-dom/client';
 import { i18n, LangProvider } from '../../kit';
+import { mountRoot, type MountedRoot } from '../../test-support/mount';
+import { until } from '../../test-support/wait';
 import '../styles.css';
 import { FileList } from './FileList';
 
 i18n.setLang('en');
 const COUNT = 300;
 
-async function until(check: () => boolean, what: string) {
-  for (let i = 0; i < 400 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
-  expect(check(), what).toBe(true);
-}
-
-let root: Root;
+let view: MountedRoot;
 let pane: HTMLDivElement;
 const made: Blob[] = [];
 const live = new Set<string>();
@@ -38,11 +34,9 @@ beforeAll(async () => {
     ctx.fillRect(0, 0, 400, 300);
     files.push(new File([await canvas.convertToBlob({ type: 'image/png' })], `f${i}.png`, { type: 'image/png' }));
   }
-  pane = document.createElement('div');
-  pane.style.cssText = 'height: 400px; width: 300px; overflow: auto;';
-  document.body.appendChild(pane);
-  root = createRoot(pane);
-  root.render(
+  view = mountRoot({ style: 'height: 400px; width: 300px; overflow: auto;' });
+  pane = view.container;
+  view.render(
     <LangProvider>
       <FileList files={files} selectedIndex={null} onSelect={() => {}} onRemove={() => {}} disabled={false} edits={new Map()} />
     </LangProvider>,
@@ -51,7 +45,7 @@ beforeAll(async () => {
 });
 
 afterAll(() => {
-  root.unmount();
+  view.unmount();
   URL.createObjectURL = create;
   URL.revokeObjectURL = revoke;
 });
