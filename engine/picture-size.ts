@@ -2,8 +2,11 @@
 // costs a decode, and an output is checked to hold the size that was written.
 import type { ImageSize } from './records';
 
-/** Enough of the file for the size field of every format read here, EXIF blocks before a JPEG frame included. */
-const HEADER_BYTES = 256 * 1024;
+/**
+ * Enough of the file for the size field of every format read here, EXIF blocks (with their embedded
+ * preview) before a JPEG frame included.
+ */
+export const HEADER_BYTES = 256 * 1024;
 
 /** The stored size, and the EXIF orientation (1 to 8) of a JPEG; null orientation for other formats. */
 export interface PictureHeader extends ImageSize {
@@ -41,9 +44,6 @@ export function readJpegOrientation(bytes: Uint8Array): number | null {
   });
 }
 
-/** Bytes to read from a file's start for its embedded preview: the EXIF block is one segment of at most 64 KiB near it. */
-export const PREVIEW_HEADER_BYTES = 128 * 1024;
-
 /**
  * Where in the file the small JPEG that cameras and editors embed in a photo's EXIF block lies: a
  * picture for a list at a fraction of the cost of decoding the photo. Null when the bytes are not a
@@ -58,12 +58,16 @@ export function readJpegPreview(bytes: Uint8Array): { offset: number; length: nu
   });
 }
 
+/** The stored size and orientation of the first bytes of a file; null when it is none of the formats read here. */
+export function readPictureHeader(bytes: Uint8Array): PictureHeader | null {
+  const size = readPictureSize(bytes);
+  return size && { ...size, orientation: readJpegOrientation(bytes) };
+}
+
 /** The header of a blob, read without decoding the picture; null when it is none of the formats read here. */
 export async function pictureSizeOf(blob: Blob): Promise<PictureHeader | null> {
   try {
-    const bytes = new Uint8Array(await blob.slice(0, HEADER_BYTES).arrayBuffer());
-    const size = readPictureSize(bytes);
-    return size && { ...size, orientation: readJpegOrientation(bytes) };
+    return readPictureHeader(new Uint8Array(await blob.slice(0, HEADER_BYTES).arrayBuffer()));
   } catch {
     return null;
   }

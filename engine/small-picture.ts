@@ -1,6 +1,6 @@
 // Small encoded copies of pictures for showing, made in the engine's worker so that even a picture of
 // hundreds of megapixels never holds up the page thread.
-import { PREVIEW_HEADER_BYTES, pictureSizeOf, readJpegPreview } from './picture-size';
+import { HEADER_BYTES, readJpegPreview, readPictureHeader } from './picture-size';
 import type { SmallPictureRequest } from './protocol';
 
 /** How far an embedded preview's proportions may stray from the photo's (its sides are rounded). */
@@ -28,10 +28,12 @@ export async function makeSmallPicture({ smallPicture, width, quality }: SmallPi
  * null otherwise. Decoding it costs a small fraction of decoding the photo.
  */
 async function fromEmbeddedPreview(file: Blob, width: number, quality: ResizeQuality): Promise<ImageBitmap | null> {
-  const header = await pictureSizeOf(file);
+  // One read of the file's start serves the photo's header and the preview's place.
+  const bytes = new Uint8Array(await file.slice(0, HEADER_BYTES).arrayBuffer());
+  const header = readPictureHeader(bytes);
   // The preview is stored as the photo is, before its orientation turns it.
   if (!header || (header.orientation !== null && header.orientation !== 1)) return null;
-  const place = readJpegPreview(new Uint8Array(await file.slice(0, PREVIEW_HEADER_BYTES).arrayBuffer()));
+  const place = readJpegPreview(bytes);
   if (!place) return null;
   const height = Math.ceil((width * header.height) / header.width);
   let preview: ImageBitmap;
