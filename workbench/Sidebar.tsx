@@ -122,7 +122,7 @@ export function Sidebar(props: SidebarProps) {
         {mode === 'single' && <p className="mode-hint">{t('sidebar.singleModeHint')}</p>}
         {progress && (
           <div className="progress-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent}>
-            <div style={{ width: `${percent}%` }} />
+            <div style={{ transform: `scaleX(${percent / 100})` }} />
           </div>
         )}
         <button type="button" className="primary run-button" disabled={fileCount === 0 || disabled} onClick={() => onRun()}>
