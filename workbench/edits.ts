@@ -1,13 +1,26 @@
-import type { FractionRect, MosaicOptions, Watermark } from '../engine/records';
+import type { FractionRect, ImageSize, MosaicOptions, TransformOptions, Watermark } from '../engine/records';
+
+/**
+ * A mosaic region as a file keeps it: fractions of the whole upright source (no crop) as it was turned and
+ * mirrored when the region was marked. A crop never moves it; a later turn or mirroring moves it from there.
+ */
+export interface MarkedRegion extends FractionRect {
+  /** The turn and mirroring the region was marked under; absent: the upright source as it is. */
+  transform?: TransformOptions;
+}
+
+/** The engine's mosaic settings with regions the file keeps; a run places them on its output picture. */
+export interface MosaicEdit extends Omit<MosaicOptions, 'regions'> {
+  regions: MarkedRegion[];
+  /** The upright source's size the regions were marked on: a free angle turns them by its proportions. */
+  source?: ImageSize;
+}
 
 /** Per-file refinements made in single-image mode; merged into that file's options at run time. */
 export interface FileEdit {
   crop?: FractionRect;
-  /**
-   * Regions in fractions of the picture the crop makes. A region the crop leaves out reaches past that
-   * picture and is kept, so widening or removing the crop brings it back; a run uses only the part inside.
-   */
-  mosaic?: MosaicOptions;
+  /** A region the crop or a turn leaves out is kept, so it comes back; a run uses only the part on its picture. */
+  mosaic?: MosaicEdit;
   /** A placed watermark ("point" layout) that replaces the batch watermark for this file. */
   watermark?: Watermark;
 }

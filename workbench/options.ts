@@ -1,7 +1,7 @@
 import { DEFAULT_QUALITY } from '../engine/options';
-import type { FractionRect, MosaicOptions, ProcessOptions } from '../engine/records';
-import { clipToPicture } from './canvas/stageGeometry';
-import type { FileEdit } from './edits';
+import type { MosaicOptions, ProcessOptions } from '../engine/records';
+import { regionsOnPicture, type Frame } from './canvas/stageGeometry';
+import type { FileEdit, MosaicEdit } from './edits';
 
 export type WorkbenchMode = 'batch' | 'single';
 export type EditorTool = 'compare' | 'crop' | 'mosaic' | 'watermark';
@@ -18,9 +18,10 @@ export const DEFAULT_OPTIONS: ProcessOptions = Object.freeze({
   transform: { rotate: 0, flipH: false, flipV: false },
 }) as ProcessOptions;
 
-/** A file's regions as the engine takes them: only the part of each that its crop keeps. */
-function mosaicOnPicture(mosaic: MosaicOptions): MosaicOptions {
-  return { ...mosaic, regions: mosaic.regions.map(clipToPicture).filter((r): r is FractionRect => r !== null) };
+/** A file's mosaic as the engine takes it: each region placed on the output picture, only the part on it. */
+function mosaicOnPicture(mosaic: MosaicEdit, output: Frame): MosaicOptions {
+  const { source: _source, ...settings } = mosaic;
+  return { ...settings, regions: regionsOnPicture(mosaic, output) };
 }
 
 /** One file's options: the batch record with that file's crop, mosaic and placed watermark. */
@@ -29,7 +30,7 @@ export function optionsForFile(options: ProcessOptions, edit: FileEdit | undefin
   delete merged.crop;
   delete merged.mosaic;
   if (edit?.crop) merged.crop = edit.crop;
-  if (edit?.mosaic) merged.mosaic = mosaicOnPicture(edit.mosaic);
+  if (edit?.mosaic) merged.mosaic = mosaicOnPicture(edit.mosaic, { crop: edit.crop ?? null, transform: options.transform ?? null });
   if (edit?.watermark) merged.watermark = edit.watermark;
   return merged;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import type { BatchReport, ProcessOptions, ProcessResult, Watermark } from '../engine/records';
+import type { BatchReport, FractionRect, ProcessOptions, ProcessResult, TransformOptions, Watermark } from '../engine/records';
 import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import { resultsBySourceName, runFiles, stitchFiles, type RunEngine } from './run';
@@ -70,20 +70,23 @@ describe('a run', () => {
     expect(calls.options[0].mosaic).toBeUndefined();
   });
 
-  test('regions reaching past the cropped picture run only where they lie on it', async () => {
+  // Regions are kept on the whole upright source; the run places them through the crop and the batch turn.
+  test.each<[string, TransformOptions | undefined, FractionRect[]]>([
+    ['upright', undefined, [{ x: 0.2, y: 0.2, width: 0.3, height: 0.3 }, { x: 0, y: 0.5, width: 0.2, height: 0.5 }]],
+    ['turned 90', { rotate: 90 }, [{ x: 0.5, y: 0.2, width: 0.3, height: 0.3 }, { x: 0, y: 0, width: 0.5, height: 0.2 }]],
+  ])('regions run where the crop and the turn (%s) place them, only the part on the picture', async (_name, transform, expected) => {
     const { engine, calls } = fakeEngine(new Set());
     const regions = [
-      { x: 0.2, y: 0.2, width: 0.3, height: 0.3 },
-      { x: -0.2, y: 0.5, width: 0.4, height: 0.8 },
-      { x: 1.2, y: 0.1, width: 0.4, height: 0.2 },
+      { x: 0.2, y: 0.2, width: 0.15, height: 0.15 },
+      { x: 0, y: 0.35, width: 0.2, height: 0.4 },
+      { x: 0.7, y: 0.15, width: 0.2, height: 0.1 },
     ];
     const edits = new Map<number, FileEdit>([[0, { crop, mosaic: { mode: 'pixelate', pixelSize: 12, regions } }]]);
-    await runFiles([file('a.png')], DEFAULT_OPTIONS, edits, engine, () => '', () => {});
-    expect(calls.options[0].mosaic).toEqual({
-      mode: 'pixelate',
-      pixelSize: 12,
-      regions: [regions[0], { x: 0, y: 0.5, width: 0.2, height: 0.5 }],
-    });
+    await runFiles([file('a.png')], { ...DEFAULT_OPTIONS, transform }, edits, engine, () => '', () => {});
+    const mosaic = calls.options[0].mosaic!;
+    expect({ ...mosaic, regions: [] }).toEqual({ mode: 'pixelate', pixelSize: 12, regions: [] });
+    expect(mosaic.regions).toHaveLength(expected.length);
+    mosaic.regions.forEach((r, i) => (['x', 'y', 'width', 'height'] as const).forEach((k) => expect(r[k]).toBeCloseTo(expected[i][k], 9)));
   });
 });
 

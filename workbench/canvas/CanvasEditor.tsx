@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import type { FractionRect, MosaicOptions, ProcessOptions, ProcessResult, Watermark } from '../../engine/records';
+import type { FractionRect, ProcessOptions, ProcessResult, Watermark } from '../../engine/records';
 import { formatBytes, useT } from '../../kit';
-import type { FileEdit } from '../edits';
+import type { FileEdit, MosaicEdit } from '../edits';
 import { CloseIcon, CropIcon, DropletIcon, GridIcon } from '../icons';
 import type { EditorTool, WorkbenchMode } from '../options';
 import { displayWidth } from '../preview/smallPicture';
@@ -11,7 +11,7 @@ import { CompareView } from './CompareView';
 import { CROP_RATIOS, type CropRatio } from './cropRatios';
 import { isNoChange } from './noChange';
 import { SingleStage } from './SingleStage';
-import { cropFromSelection, mapRect, moveRect, ORIGINAL_FRAME, remapRegions, type Frame } from './stageGeometry';
+import { cropFromSelection, mapRect, markRegion, ORIGINAL_FRAME, regionsOnPicture, type Frame } from './stageGeometry';
 import { useLiveRender } from './useLiveRender';
 import { useNaturalSize } from './useNaturalSize';
 
@@ -30,7 +30,7 @@ export interface CanvasEditorProps {
   options: ProcessOptions;
   onToolChange(tool: EditorTool): void;
   onCropChange(crop: FractionRect | undefined): void;
-  onMosaicChange(mosaic: MosaicOptions | undefined): void;
+  onMosaicChange(mosaic: MosaicEdit | undefined): void;
   onWatermarkChange(watermark: Watermark): void;
   onChooseFiles(): void;
 }
@@ -60,33 +60,26 @@ export function CanvasEditor(props: CanvasEditorProps) {
 
   // The shown picture is this file's render, made with a crop and a turn of its own, or else the source.
   const shownFrame: Frame = live ? { crop: live.crop, transform: live.transform } : ORIGINAL_FRAME;
-  const currentFrame: Frame = { crop: edit?.crop ?? null, transform: options.transform ?? null };
-
-  // Regions are fractions of the processed picture: when the crop changes they are moved to keep covering
-  // the same pixels of the original, also where the new crop leaves them out.
-  const changeCrop = (crop: FractionRect | undefined) => {
-    onCropChange(crop);
-    const mosaic = edit?.mosaic;
-    if (mosaic && mosaic.regions.length > 0) {
-      const next: Frame = { crop: crop ?? null, transform: currentFrame.transform };
-      onMosaicChange({ ...mosaic, regions: remapRegions(mosaic.regions, currentFrame, next, originalSize) });
-    }
-  };
 
   const onSelection = (kind: 'crop' | 'mosaic', selection: FractionRect) => {
     if (kind === 'crop') {
-      changeCrop(cropFromSelection(selection, shownFrame, originalSize));
+      onCropChange(cropFromSelection(selection, shownFrame, originalSize));
       return;
     }
-    const region = moveRect(selection, shownFrame, currentFrame, originalSize);
     const mosaic = edit?.mosaic;
-    const next: MosaicOptions = { mode: mosaic?.mode ?? 'pixelate', pixelSize: mosaic?.pixelSize ?? 24, regions: [...regions, region] };
+    const next: MosaicEdit = {
+      mode: mosaic?.mode ?? 'pixelate',
+      pixelSize: mosaic?.pixelSize ?? 24,
+      regions: [...regions, markRegion(selection, shownFrame, originalSize)],
+    };
     if (mosaic?.blurRadius !== undefined && mosaic.blurRadius !== null) next.blurRadius = mosaic.blurRadius;
+    const source = originalSize.width > 0 ? originalSize : mosaic?.source;
+    if (source) next.source = source;
     onMosaicChange(next);
   };
 
   const cropOnShown = edit?.crop ? mapRect(edit.crop, ORIGINAL_FRAME, shownFrame, originalSize) : null;
-  const regionsOnShown = regions.map((r) => mapRect(r, currentFrame, shownFrame, originalSize)).filter((r): r is FractionRect => r !== null);
+  const regionsOnShown = edit?.mosaic ? regionsOnPicture(edit.mosaic, shownFrame) : [];
 
   return (
     <div className="canvas-editor">
@@ -115,7 +108,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
           </select>
         )}
         {mode === 'single' && edit?.crop && (
-          <button type="button" className="chip" onClick={() => changeCrop(undefined)}>
+          <button type="button" className="chip" onClick={() => onCropChange(undefined)}>
             {t('edit.chipCrop')}
             <CloseIcon />
           </button>

@@ -8,6 +8,7 @@ export function isNoChange(options: ProcessOptions, edit: FileEdit | undefined):
   if (!isIdentityAdjust(options.adjust ?? {})) return false;
   const t = options.transform;
   if (t && (t.rotate || t.rotateFree || t.flipH || t.flipV)) return false;
-  if (edit?.crop) return false;
+  // A placed watermark is drawn in place of the batch one, so it changes the picture as that would.
+  if (edit?.crop || edit?.watermark) return false;
   return !(edit?.mosaic && edit.mosaic.regions.length > 0);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import type { FractionRect, TransformOptions } from '../../engine/records';
-import { cropFromSelection, fitBox, mapRect, ORIGINAL_FRAME, pointerFraction, remapRegions, selectionShape, type Frame } from './stageGeometry';
+import { cropFromSelection, fitBox, mapRect, markRegion, ORIGINAL_FRAME, pointerFraction, regionsOnPicture, selectionShape, type Frame } from './stageGeometry';
 
 const close = (actual: FractionRect | null, expected: FractionRect | null) => {
   if (expected === null) return expect(actual).toBeNull();
@@ -77,22 +77,40 @@ describe('selection to crop under each transform', () => {
   });
 });
 
-describe('regions follow a changed crop', () => {
+describe('marked regions follow the crop, turn and mirroring', () => {
   const original = { width: 400, height: 200 };
-  test.each<[string, Frame, Frame, FractionRect[], FractionRect[]]>([
-    ['crop added: a region moves and grows with it', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
-      [{ x: 0.6, y: 0.2, width: 0.2, height: 0.2 }], [{ x: 0.2, y: 0.2, width: 0.4, height: 0.2 }]],
-    ['wholly outside is kept past the picture', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
-      [{ x: 0.1, y: 0.1, width: 0.2, height: 0.2 }], [{ x: -0.8, y: 0.1, width: 0.4, height: 0.2 }]],
-    ['partly outside keeps its whole size', ORIGINAL_FRAME, { crop: { x: 0.5, y: 0, width: 0.5, height: 1 }, transform: null },
-      [{ x: 0.4, y: 0.1, width: 0.2, height: 0.2 }], [{ x: -0.2, y: 0.1, width: 0.4, height: 0.2 }]],
-    ['crop removed under a turn', { crop: { x: 0, y: 0, width: 0.5, height: 0.5 }, transform: { rotate: 90 } }, { crop: null, transform: { rotate: 90 } },
-      [{ x: 0, y: 0, width: 1, height: 1 }], [{ x: 0.5, y: 0, width: 0.5, height: 0.5 }]],
-  ])('%s', (_name, before, after, regions, expected) => {
-    const moved = remapRegions(regions, before, after, original);
-    expect(moved).toHaveLength(expected.length);
-    moved.forEach((r, i) => close(r, expected[i]));
-    // Back to the first crop, every region is where it was drawn.
-    remapRegions(moved, after, before, original).forEach((r, i) => close(r, regions[i]));
+  const half: FractionRect = { x: 0.5, y: 0, width: 0.5, height: 1 };
+  const quarter: FractionRect = { x: 0, y: 0, width: 0.5, height: 0.5 };
+  // The marker of the crop cases: x 0.1..0.3, y 0.6..0.8 of the upright picture.
+  const marker = { x: 0.1, y: 0.6, width: 0.2, height: 0.2 };
+  test.each<[string, Frame, FractionRect, Frame, FractionRect[]]>([
+    ['crop added: a region moves and grows with it', ORIGINAL_FRAME, { x: 0.6, y: 0.2, width: 0.2, height: 0.2 },
+      { crop: half, transform: null }, [{ x: 0.2, y: 0.2, width: 0.4, height: 0.2 }]],
+    ['wholly outside the crop it runs nowhere', ORIGINAL_FRAME, { x: 0.1, y: 0.1, width: 0.2, height: 0.2 }, { crop: half, transform: null }, []],
+    ['partly outside, only the part on the picture', ORIGINAL_FRAME, { x: 0.4, y: 0.1, width: 0.2, height: 0.2 },
+      { crop: half, transform: null }, [{ x: 0, y: 0.1, width: 0.2, height: 0.2 }]],
+    ['crop removed under a turn', { crop: quarter, transform: { rotate: 90 } }, { x: 0, y: 0, width: 1, height: 1 },
+      { crop: null, transform: { rotate: 90 } }, [{ x: 0.5, y: 0, width: 0.5, height: 0.5 }]],
+    ['marked upright, then turned 90', ORIGINAL_FRAME, marker, { crop: null, transform: { rotate: 90 } }, [{ x: 0.2, y: 0.1, width: 0.2, height: 0.2 }]],
+    ['marked turned 90, then upright', { crop: null, transform: { rotate: 90 } }, { x: 0.2, y: 0.1, width: 0.2, height: 0.2 }, ORIGINAL_FRAME, [marker]],
+    ['marked upright, then mirrored and turned', ORIGINAL_FRAME, marker, { crop: null, transform: { flipH: true, rotate: 90 } },
+      [{ x: 0.2, y: 0.7, width: 0.2, height: 0.2 }]],
+    ['marked mirrored, then cropped and turned 270', { crop: null, transform: { flipH: true } }, { x: 0.7, y: 0.6, width: 0.2, height: 0.2 },
+      { crop: { x: 0, y: 0.5, width: 0.5, height: 0.5 }, transform: { rotate: 270 } }, [{ x: 0.2, y: 0.4, width: 0.4, height: 0.4 }]],
+    ['marked under a free angle, shown under it again, exactly as marked', { crop: quarter, transform: { rotateFree: 30 } },
+      { x: 0.3, y: 0.4, width: 0.2, height: 0.1 }, { crop: quarter, transform: { rotateFree: 30 } }, [{ x: 0.3, y: 0.4, width: 0.2, height: 0.1 }]],
+  ])('%s', (_name, markedOn, selection, shownOn, expected) => {
+    const region = markRegion(selection, markedOn, original);
+    const placed = regionsOnPicture({ mode: 'pixelate', regions: [region], source: original }, shownOn);
+    expect(placed).toHaveLength(expected.length);
+    placed.forEach((r, i) => close(r, expected[i]));
+  });
+
+  test('under a free angle a region becomes the bounding box of its turned rectangle', () => {
+    const square = { width: 100, height: 100 };
+    // 40 x 20 px about the centre; turned by 45 degrees its box is 42.4 px a side, of a picture 141.4 px a side.
+    const region = markRegion({ x: 0.3, y: 0.4, width: 0.4, height: 0.2 }, ORIGINAL_FRAME, square);
+    const [placed] = regionsOnPicture({ mode: 'pixelate', regions: [region], source: square }, { crop: null, transform: { rotateFree: 45 } });
+    close(placed, { x: 0.35, y: 0.35, width: 0.3, height: 0.3 });
   });
 });

@@ -2,6 +2,7 @@
 // between the original picture and the processed pictures made from it.
 import { composeCrop } from '../../engine/geometry';
 import { clamp01, type FractionRect, type ImageSize, type TransformOptions } from '../../engine/records';
+import type { MarkedRegion, MosaicEdit } from '../edits';
 import type { CropRatio } from './cropRatios';
 
 /** A selection is drawn once both sides reach this; it is reported once both reach MIN_COMMIT. */
@@ -214,10 +215,27 @@ export function mapRect(rect: FractionRect, from: Frame, to: Frame, original: Im
   return clipToPicture(moveRect(rect, from, to, original));
 }
 
+function turnsOrMirrors(t: TransformOptions | null): t is TransformOptions {
+  return !!t && (angleOf(t) % 360 !== 0 || !!t.flipH || !!t.flipV);
+}
+
 /**
- * Mosaic regions moved over what they hide when the crop changes from `before` to `after`. None is clipped
- * or dropped: a region the crop leaves out comes back when the crop widens again.
+ * A selection on the shown picture as a region the file keeps (`MarkedRegion`): moved onto the whole
+ * source under the same turn, which a crop only shifts and scales, and tagged with that turn.
  */
-export function remapRegions(regions: readonly FractionRect[], before: Frame, after: Frame, original: ImageSize): FractionRect[] {
-  return regions.map((region) => moveRect(region, before, after, original));
+export function markRegion(selection: FractionRect, shown: Frame, original: ImageSize): MarkedRegion {
+  const { x, y, width, height } = moveRect(selection, shown, { crop: null, transform: shown.transform }, original);
+  return turnsOrMirrors(shown.transform) ? { x, y, width, height, transform: { ...shown.transform } } : { x, y, width, height };
+}
+
+/**
+ * The file's regions on the picture made with `to`, each clipped to it; those wholly outside are left out.
+ * Under another free angle a region becomes the bounding box of its turned rectangle, so it still covers
+ * all it was marked over.
+ */
+export function regionsOnPicture(mosaic: MosaicEdit, to: Frame): FractionRect[] {
+  const original = mosaic.source ?? { width: 0, height: 0 };
+  return mosaic.regions
+    .map((region) => mapRect(region, { crop: null, transform: region.transform ?? null }, to, original))
+    .filter((r): r is FractionRect => r !== null);
 }
