@@ -110,18 +110,39 @@ async function markerPicture(): Promise<File> {
   return new File([await canvas.convertToBlob({ type: 'image/png' })], 'marker.png', { type: 'image/png' });
 }
 
-/** The red marker's bounding box in the shown picture, in fractions. */
-async function markerOnStage(): Promise<FractionRect> {
-  const pixels = await readPixels(await (await fetch(stageImage().src)).blob());
-  let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
-  for (let y = 0; y < pixels.height; y++) {
-    for (let x = 0; x < pixels.width; x++) {
-      if (!isRed(pixels.at(x, y))) continue;
-      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+/** A box of pixels, x1 and y1 just past its end. */
+interface Box {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+/** The smallest box around the pixels that pass. */
+function boxOf(p: Pixels, pass: (x: number, y: number) => boolean): Box {
+  const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+  for (let y = 0; y < p.height; y++) {
+    for (let x = 0; x < p.width; x++) {
+      if (!pass(x, y)) continue;
+      box.x0 = Math.min(box.x0, x); box.y0 = Math.min(box.y0, y); box.x1 = Math.max(box.x1, x + 1); box.y1 = Math.max(box.y1, y + 1);
     }
   }
-  return { x: x0 / pixels.width, y: y0 / pixels.height, width: (x1 + 1 - x0) / pixels.width, height: (y1 + 1 - y0) / pixels.height };
+  return box;
 }
+
+const fractionsOf = (b: Box, p: { width: number; height: number }): FractionRect => ({
+  x: b.x0 / p.width, y: b.y0 / p.height, width: (b.x1 - b.x0) / p.width, height: (b.y1 - b.y0) / p.height,
+});
+
+const shownPixels = async () => readPixels(await (await fetch(stageImage().src)).blob());
+
+/** The box of the pixels of one kind in the shown picture, in fractions. */
+async function onStage(kind: (rgba: number[]) => boolean): Promise<FractionRect> {
+  const pixels = await shownPixels();
+  return fractionsOf(boxOf(pixels, (x, y) => kind(pixels.at(x, y))), pixels);
+}
+
+const markerOnStage = () => onStage(isRed);
 
 describe('crop', () => {
   test('1:1 on 400 x 200: a drag from (20 %, 20 %) to (50 %, 30 %) gives 30% × 60% and a square output', async () => {
@@ -222,14 +243,14 @@ describe('crop', () => {
   });
 });
 
-/** Green with one-pixel checks at x x0..x1, y 60..120 of 400 x 200: pixelation flattens them. */
-async function checksPicture(x0 = 200, x1 = 260): Promise<File> {
+/** Green with black and white checks, `cell` pixels a side, at x x0..x1, y 60..120 of 400 x 200: pixelation flattens them. */
+async function checksPicture(x0 = 200, x1 = 260, cell = 1): Promise<File> {
   const canvas = new OffscreenCanvas(400, 200);
   const c = canvas.getContext('2d')!;
   c.fillStyle = '#20a040';
   c.fillRect(0, 0, 400, 200);
   for (let y = 60; y < 120; y++) for (let x = x0; x < x1; x++) {
-    c.fillStyle = (x + y) % 2 ? '#000000' : '#ffffff';
+    c.fillStyle = (Math.floor(x / cell) + Math.floor(y / cell)) % 2 ? '#000000' : '#ffffff';
     c.fillRect(x, y, 1, 1);
   }
   return new File([await canvas.convertToBlob({ type: 'image/png' })], 'checks.png', { type: 'image/png' });
@@ -242,9 +263,92 @@ function contrast(p: Pixels, x0: number, y0: number, x1: number, y1: number) {
   return most;
 }
 
+// An opaque grey pixel: part of the checks, never of the green around them.
+const isCheck = ([r, g, b, a]: number[]) => a > 250 && Math.abs(r - g) < 40 && Math.abs(g - b) < 40;
+
+/** Neighbours inside the box whose red differs by more than 100: the checks' edges, gone once pixelated. */
+function sharpPairs(p: Pixels, b: Box): number {
+  let n = 0;
+  for (let y = b.y0; y < b.y1; y++) for (let x = b.x0; x < b.x1 - 1; x++) if (Math.abs(p.at(x, y)[0] - p.at(x + 1, y)[0]) > 100) n++;
+  return n;
+}
+
+/**
+ * The output masks the checks wherever they are in it (compared with the same output without mosaic) and
+ * changes nothing farther than `margin` pixels from them. Gives the checks' box in fractions.
+ */
+function expectChecksMasked(out: Pixels, reference: Pixels, margin: number): FractionRect {
+  expect([out.width, out.height]).toEqual([reference.width, reference.height]);
+  const checks = boxOf(reference, (x, y) => isCheck(reference.at(x, y)));
+  expect(sharpPairs(reference, checks)).toBeGreaterThan(100);
+  expect(sharpPairs(out, checks)).toBe(0);
+  const changed = boxOf(out, (x, y) => out.at(x, y).some((v, i) => Math.abs(v - reference.at(x, y)[i]) > 10));
+  expect(changed.x0).toBeGreaterThanOrEqual(checks.x0 - margin);
+  expect(changed.y0).toBeGreaterThanOrEqual(checks.y0 - margin);
+  expect(changed.x1).toBeLessThanOrEqual(checks.x1 + margin);
+  expect(changed.y1).toBeLessThanOrEqual(checks.y1 + margin);
+  return fractionsOf(checks, reference);
+}
+
+/** Drags a mosaic region around the checks as the stage shows them, a little wider than they are. */
+async function markAroundChecks(single: Single) {
+  const m = await onStage(isCheck);
+  const pad = 0.02;
+  await drag([Math.max(0, m.x - pad), Math.max(0, m.y - pad)], [Math.min(1, m.x + m.width + pad), Math.min(1, m.y + m.height + pad)]);
+  await until(() => (single.edit()?.mosaic?.regions.length ?? 0) === 1);
+}
+
+/** The stage's one mosaic rectangle in fractions of the shown picture. */
+function regionOnStage(): FractionRect {
+  const box = container.querySelector('.image-box')!.getBoundingClientRect();
+  const r = container.querySelector('.region-rect.mosaic')!.getBoundingClientRect();
+  return { x: (r.left - box.left) / box.width, y: (r.top - box.top) / box.height, width: r.width / box.width, height: r.height / box.height };
+}
+
 const chooseTool = (index: number) => container.querySelectorAll<HTMLButtonElement>('.canvas-tools .seg button')[index].click();
 
 describe('mosaic', () => {
+  const png = (transform: TransformOptions): ProcessOptions => ({ output: { format: 'image/png' }, transform });
+
+  // Marked under one transform, then the batch turn or mirroring changes; under another free angle the
+  // mask is the box around the turned region, so it reaches a little farther.
+  test.each<[string, TransformOptions, TransformOptions, number]>([
+    ['upright, then turned 90', {}, { rotate: 90 }, 12],
+    ['upright, then turned 270', {}, { rotate: 270 }, 12],
+    ['upright, then mirrored left and right', {}, { flipH: true }, 12],
+    ['upright, then mirrored top and bottom', {}, { flipV: true }, 12],
+    ['upright, then a free angle of 30', {}, { rotateFree: 30 }, 16],
+    ['turned 90 and mirrored, then upright', { rotate: 90, flipH: true }, {}, 12],
+    ['at a free angle of -20, then turned 180 more', { rotateFree: -20 }, { rotate: 180, rotateFree: -20 }, 12],
+  ])('marked %s: the output masks the marked checks and nothing beside them; the stage shows the region there', async (_name, marked, then, margin) => {
+    const file = await checksPicture(200, 260, 4);
+    const single = mountSingle(file, 'mosaic', png(marked));
+    const first = await output(file, png(marked), undefined);
+    await rendered(first.width, first.height);
+    await markAroundChecks(single);
+    const before = stageImage().src;
+    flushSync(() => single.setOptions(png(then)));
+    const reference = await output(file, png(then), undefined);
+    await until(() => stageImage().src !== before, 'the turned render', 30000);
+    await rendered(reference.width, reference.height);
+    await until(() => {
+      const box = container.querySelector('.image-box')!.getBoundingClientRect();
+      return Math.abs(box.width / box.height - reference.width / reference.height) < 0.02;
+    });
+    const checks = expectChecksMasked(await output(file, png(then), single.edit()), reference, margin);
+    // The overlay frames the checks in the picture on the stage, no wider than the mask.
+    const shown = regionOnStage();
+    const box = container.querySelector('.image-box')!.getBoundingClientRect();
+    for (const [at, size, pixels, shownPx] of [['x', 'width', reference.width, box.width], ['y', 'height', reference.height, box.height]] as const) {
+      const slack = 1.5 / shownPx;
+      const reach = margin / pixels + slack;
+      expect(shown[at]).toBeLessThanOrEqual(checks[at] + slack);
+      expect(shown[at]).toBeGreaterThanOrEqual(checks[at] - reach);
+      expect(shown[at] + shown[size]).toBeGreaterThanOrEqual(checks[at] + checks[size] - slack);
+      expect(shown[at] + shown[size]).toBeLessThanOrEqual(checks[at] + checks[size] + reach);
+    }
+  });
+
   test('a region over the marker still covers it after the crop changes', async () => {
     const file = await checksPicture();
     const options: ProcessOptions = { output: { format: 'image/png' } };
