@@ -1,14 +1,16 @@
 import { useState } from 'react';
 import { flushSync } from 'react-dom';
 import { describe, expect, test } from 'vitest';
-import { commands, userEvent } from 'vitest/browser';
+import { commands, page, userEvent } from 'vitest/browser';
 import { readPixels, solid, type Pixels } from '../../engine/fixtures/pictures';
 import { processImage } from '../../engine/pipeline';
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
 import { LangProvider } from '../../kit';
 import { sleep, until } from '../../test-support/wait';
+import { App } from '../App';
 import { mergeEdit, type FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, optionsForFile, type EditorTool } from '../options';
+import { deleteRecipe, saveRecipe } from '../recipes/recipes';
 import { SingleToolPanel } from '../single/SingleToolPanel';
 import { CanvasEditor } from './CanvasEditor';
 import { container, containerPerTest, root, t } from './stage-test-support';
@@ -346,6 +348,57 @@ describe('mosaic', () => {
       expect(shown[at]).toBeGreaterThanOrEqual(checks[at] - reach);
       expect(shown[at] + shown[size]).toBeGreaterThanOrEqual(checks[at] + checks[size] - slack);
       expect(shown[at] + shown[size]).toBeLessThanOrEqual(checks[at] + checks[size] + reach);
+    }
+  });
+
+  test('in the workbench, a recipe loaded after marking turns the picture, and the run masks the marked checks', async () => {
+    const turn = png({ rotate: 90 });
+    await saveRecipe('quarter turn', turn);
+    const anchorClick = HTMLAnchorElement.prototype.click;
+    const downloads: string[] = [];
+    HTMLAnchorElement.prototype.click = function (this: HTMLAnchorElement) {
+      downloads.push(this.href);
+    };
+    const [width, height] = [window.innerWidth, window.innerHeight];
+    // The workbench's three panes side by side, every part of the stage in the window.
+    await page.viewport(1300, 800);
+    try {
+      container.style.cssText = 'position:fixed;left:0;top:0;width:1300px;height:800px';
+      root.render(
+        <LangProvider>
+          <App />
+        </LangProvider>,
+      );
+      await until(() => container.querySelector('.dropzone') !== null);
+      const file = await checksPicture(200, 260, 4);
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      container.querySelector('.dropzone')!.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      const button = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text);
+      const press = async (text: string) => {
+        await until(() => button(text) !== undefined, text);
+        button(text)!.click();
+      };
+      await press(t('mode.single'));
+      await until(() => container.querySelectorAll('.canvas-tools .seg button').length === 3);
+      chooseTool(1);
+      await rendered(400, 200);
+      const m = await onStage(isCheck);
+      await drag([m.x - 0.02, m.y - 0.02], [m.x + m.width + 0.02, m.y + m.height + 0.02]);
+      await until(() => container.querySelector('.canvas-tools .chip') !== null);
+      await press(t('mode.batch'));
+      await press(t('tab.recipes'));
+      await press(t('recipes.load'));
+      await until(() => meta().includes(t('canvas.metaLive', { w: 200, h: 400 })));
+      await press(t('run.start', { n: 1 }));
+      await press(t('results.download'));
+      await until(() => downloads.length === 1);
+      const written = await readPixels(await (await fetch(downloads[0])).blob());
+      expectChecksMasked(written, await output(file, turn, undefined), 12);
+    } finally {
+      HTMLAnchorElement.prototype.click = anchorClick;
+      deleteRecipe('quarter turn');
+      await page.viewport(width, height);
     }
   });
 
