@@ -162,6 +162,17 @@ test.each<[string, WorkbenchMode, EditorTool, string, boolean]>([
   expect(blue > 0).toBe(placedDrawn);
 });
 
+// The "Nothing changed yet" chip follows what "After" shows: a placed watermark alone is a change.
+test.each<[string, boolean, FileEdit | undefined]>([
+  ['no edit', true, undefined],
+  ['only a placed watermark', false, { watermark: { kind: 'text', text: 'mark', fontSize: 30, color: '#0000ff', opacity: 1, layout: 'point' } }],
+])('with %s under the starting options, the no-change chip shows: %s', async (_name, chipShown, edit) => {
+  mountEditor(await solid(200, 100, '#ffffff', 'white.png'), DEFAULT_OPTIONS, 'batch', 'compare', edit);
+  await until(() => afterImage() !== null && !renderingShown());
+  const chip = [...container.querySelectorAll('.compare-chip')].some((el) => el.textContent === t('canvas.noopHint'));
+  expect(chip).toBe(chipShown);
+});
+
 test('the split handle dragged past the left edge and released outside the window stays at 0, and the drag ends', async () => {
   mountEditor(await solid(200, 100, '#3060c0', 'blue.png'), { ...DEFAULT_OPTIONS, adjust: { invert: true } });
   await until(() => meta().includes(liveText(200, 100)));
