@@ -98,7 +98,9 @@ Result<void> setup(const std::shared_ptr<State>& state, ShellHost& host) {
     if (!lock) return note(lock.error() + "; this start runs on its own"), Result<void>{};
 
     if (lock->outcome() == InstanceLock::Outcome::HeldElsewhere) {
-        const Bytes frame = encode_frame(kHandoverKind, encode_handover_text(working_directory(), process_facility::own_arguments(state->main_arguments)));
+        const Bytes frame = encode_frame(
+            kHandoverKind,
+            encode_handover_text(working_directory(), process_facility::own_arguments(state->main_arguments)));
         // Exit code 0 whether or not the running instance handles it.
         if (auto sent = send_handover(names.channel, frame); !sent) note(sent.error());
         host.exit(0);
@@ -112,7 +114,8 @@ Result<void> setup(const std::shared_ptr<State>& state, ShellHost& host) {
 
 }  // namespace
 
-Facility make_single_instance_facility(SecondInstanceCallback on_second_instance, std::vector<std::string> main_arguments) {
+Facility make_single_instance_facility(SecondInstanceCallback on_second_instance,
+                                       std::vector<std::string> main_arguments) {
     auto state = std::make_shared<State>();
     state->callback = std::move(on_second_instance);
     state->main_arguments = std::move(main_arguments);

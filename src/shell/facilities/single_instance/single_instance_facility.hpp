@@ -15,6 +15,7 @@ using SecondInstanceCallback = std::function<void(ShellHost& host, const std::ve
                                                   const std::string& working_directory)>;
 
 // `main_arguments` are those `main` received, handed over when the system cannot tell them otherwise.
-Facility make_single_instance_facility(SecondInstanceCallback on_second_instance, std::vector<std::string> main_arguments);
+Facility make_single_instance_facility(SecondInstanceCallback on_second_instance,
+                                       std::vector<std::string> main_arguments);
 
 }  // namespace morwick::shell
