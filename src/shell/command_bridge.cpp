@@ -26,9 +26,6 @@ constexpr std::uint64_t max_body_bytes = std::uint64_t{1} << 30;
 // Body ids are page numbers: at most 2^53 - 1.
 constexpr std::uint64_t max_body_id = (std::uint64_t{1} << 53) - 1;
 
-// A body that has not moved for this many watchdog ticks (one a second) fails its call.
-constexpr int idle_ticks_limit = 60;
-
 // A page names its load with 16 to 64 lower-case hex digits.
 bool valid_session(const std::string& session) {
     if (session.size() < 16 || session.size() > 64) return false;
@@ -38,14 +35,17 @@ bool valid_session(const std::string& session) {
 }  // namespace
 
 CommandBridge::CommandBridge(const CommandRouter& router, ReplyStore& replies, std::string window_label,
-                             std::function<std::string()> page_origin, RunScript run_script, QObject* parent)
+                             std::function<std::string()> page_origin, RunScript run_script,
+                             const NativeDialogs& dialogs, BodyWatchdog watchdog, QObject* parent)
     : QObject(parent),
       router_(router),
       replies_(replies),
       window_label_(std::move(window_label)),
       page_origin_(std::move(page_origin)),
-      run_script_(std::move(run_script)) {
-    watchdog_.setInterval(1000);
+      run_script_(std::move(run_script)),
+      dialogs_(dialogs),
+      idle_ticks_limit_(watchdog.idle_ticks_limit) {
+    watchdog_.setInterval(watchdog.tick);
     connect(&watchdog_, &QTimer::timeout, this, &CommandBridge::watch);
 }
 
@@ -170,9 +170,11 @@ void CommandBridge::abandon_bodies(const std::string& why) {
 }
 
 void CommandBridge::watch() {
+    // The page's work waits while a native dialog is open (the save dialog holds the engine).
+    if (dialogs_.any_open()) return;
     std::vector<std::uint64_t> stalled;
     for (auto& [serial, intake] : intakes_)
-        if (++intake.idle_ticks >= idle_ticks_limit) stalled.push_back(serial);
+        if (++intake.idle_ticks >= idle_ticks_limit_) stalled.push_back(serial);
     for (const auto serial : stalled) {
         const auto it = intakes_.find(serial);
         if (it != intakes_.end())

@@ -5,15 +5,24 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "shell/command_router.hpp"
+#include "shell/native_dialogs.hpp"
 #include "shell/reply_store.hpp"
 
 namespace morwick::shell {
+
+// A body that has not moved for `idle_ticks_limit` ticks fails its call ("the page stopped
+// answering"). Ticks while a native dialog is open do not count.
+struct BodyWatchdog {
+    std::chrono::milliseconds tick{1000};
+    int idle_ticks_limit = 60;
+};
 
 class CommandBridge : public QObject {
     Q_OBJECT
@@ -24,7 +33,8 @@ public:
 
     // `page_origin` answers the origin of the document currently shown ("morwick://localhost").
     CommandBridge(const CommandRouter& router, ReplyStore& replies, std::string window_label,
-                  std::function<std::string()> page_origin, RunScript run_script, QObject* parent = nullptr);
+                  std::function<std::string()> page_origin, RunScript run_script, const NativeDialogs& dialogs,
+                  BodyWatchdog watchdog = {}, QObject* parent = nullptr);
 
     // Sends one message to a channel the page registered.
     void send_to_channel(std::uint64_t channel, const Json& message);
@@ -69,6 +79,8 @@ private:
     std::string window_label_;
     std::function<std::string()> page_origin_;
     RunScript run_script_;
+    const NativeDialogs& dialogs_;
+    int idle_ticks_limit_;
     std::map<std::uint64_t, Intake> intakes_;
     std::uint64_t next_serial_ = 1;
     QTimer watchdog_;

@@ -8,11 +8,15 @@
 
 namespace morwick::shell {
 
-void ask_where_to_save(QWidget* parent, QWebEngineDownloadRequest& download) {
+void ask_where_to_save(QWidget* parent, NativeDialogs& dialogs, QWebEngineDownloadRequest& download) {
     QDir folder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     // A home without a download folder starts the dialog at home; nothing is made for it.
     if (!folder.exists()) folder = QDir::home();
-    const QString path = QFileDialog::getSaveFileName(parent, QString(), folder.filePath(download.suggestedFileName()));
+    QString path;
+    {
+        const auto open = dialogs.opened();
+        path = QFileDialog::getSaveFileName(parent, QString(), folder.filePath(download.suggestedFileName()));
+    }
     if (path.isEmpty()) {
         download.cancel();
         return;

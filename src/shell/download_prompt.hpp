@@ -1,5 +1,7 @@
 #pragma once
 // Page downloads (an output, its ICO file, a data URL text) go where the user says.
+#include "shell/native_dialogs.hpp"
+
 class QWebEngineDownloadRequest;
 class QWidget;
 
@@ -9,6 +11,6 @@ namespace morwick::shell {
 // folder under the name the page offers; the download starts only once a path is chosen, and
 // cancelling the dialog cancels it, so nothing is written. Blocks until the dialog closes: the
 // request lives only while the profile's signal is being emitted.
-void ask_where_to_save(QWidget* parent, QWebEngineDownloadRequest& download);
+void ask_where_to_save(QWidget* parent, NativeDialogs& dialogs, QWebEngineDownloadRequest& download);
 
 }  // namespace morwick::shell

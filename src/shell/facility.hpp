@@ -16,6 +16,7 @@
 #include "base/result.hpp"
 #include "lib/config/app_context.hpp"
 #include "lib/invoke.hpp"
+#include "shell/native_dialogs.hpp"
 
 class QWidget;
 
@@ -41,6 +42,9 @@ public:
 
     // Sends an event to the page's listeners of `event` ("plugin:event|listen") for window `main`.
     virtual void emit_event(const std::string& event, const Json& payload) = 0;
+
+    // Every native dialog of the program is opened under this, so the command bridge knows.
+    virtual NativeDialogs& native_dialogs() = 0;
 
     // Ends the process with `code` the way closing the window does: the event loop stops and
     // the web view writes its stored data first. Before the loop runs it exits at once.

@@ -10,6 +10,7 @@
 #include "shell/facilities/process/process_facility.hpp"
 #include "shell/facilities/single_instance/single_instance_facility.hpp"
 #include "shell/facilities/updater/updater_facility.hpp"
+#include "shell/shell.hpp"
 
 namespace morwick::shell {
 
@@ -18,12 +19,14 @@ std::vector<Facility> registered_facilities() {
     auto picked_folders = std::make_shared<fs_facility::PickedFolders>();
 
     std::vector<Facility> list;
-    list.push_back(make_single_instance_facility(&focus_on_second_instance));
+    // Read before the application object takes its own options out of them.
+    const std::vector<std::string> main_arguments = process_arguments();
+    list.push_back(make_single_instance_facility(&focus_on_second_instance, main_arguments));
     list.push_back(make_dialog_facility(picked_folders));
     list.push_back(make_fs_facility(picked_folders));
     list.push_back(make_opener_facility());
     list.push_back(make_updater_facility());
-    list.push_back(make_process_facility());
+    list.push_back(make_process_facility(main_arguments));
     // The path commands are granted by the core family core:path; they have no manifest of their own.
     list.push_back(make_path_facility());
     return list;

@@ -73,6 +73,12 @@ void set_process_arguments(int argc, char** argv) {
     process_argv = argv;
 }
 
+std::vector<std::string> process_arguments() {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < process_argc && process_argv && process_argv[i]; ++i) arguments.emplace_back(process_argv[i]);
+    return arguments;
+}
+
 struct ShellApp::Parts {
     std::unique_ptr<QApplication> app;
     AppContext context;
@@ -84,6 +90,7 @@ struct ShellApp::Parts {
     ReplyStore replies;
     std::unique_ptr<EventHub> events;
     std::vector<std::function<void()>> when_ready;
+    NativeDialogs dialogs;
 
     std::unique_ptr<ZoomBlocker> zoom_blocker;
     std::unique_ptr<TerminationSignals> termination;
@@ -214,6 +221,8 @@ void ShellApp::emit_event(const std::string& event, const Json& payload) {
     if (parts_->events) parts_->events->deliver(event, "main", payload);
 }
 
+NativeDialogs& ShellApp::native_dialogs() { return parts_->dialogs; }
+
 void ShellApp::exit(int code) {
     if (!parts_->loop_running) {
         parts_.reset();
@@ -234,7 +243,7 @@ void ShellApp::Parts::open_profile(const WindowConfig& config) {
     scheme_handler = std::make_unique<AssetSchemeHandler>(context.assets, context.config.csp, replies);
     profile->installUrlSchemeHandler(asset_scheme, scheme_handler.get());
     QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, [this](QWebEngineDownloadRequest* download) {
-        ask_where_to_save(window.get(), *download);
+        ask_where_to_save(window.get(), dialogs, *download);
     });
 }
 
@@ -269,7 +278,8 @@ void ShellApp::Parts::open_page(const WindowConfig& config) {
         [script_page](const QString& script, std::function<void(const QVariant&)> done) {
             if (!script_page) return done(QVariant());
             script_page->runJavaScript(script, QWebEngineScript::MainWorld, done);
-        });
+        },
+        dialogs);
     channel->registerObject(QStringLiteral("morwick"), bridge.get());
     ReplyStore* reply_store = &replies;
     CommandBridge* command_bridge = bridge.get();

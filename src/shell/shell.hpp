@@ -53,6 +53,7 @@ public:
     void when_application_exists(std::function<void()> task) override;
     void send_to_channel(std::uint64_t channel, const Json& message) override;
     void emit_event(const std::string& event, const Json& payload) override;
+    NativeDialogs& native_dialogs() override;
     void exit(int code) override;
 
 private:
@@ -64,5 +65,9 @@ private:
 
 // The process's arguments, recorded once by the entry function before run().
 void set_process_arguments(int argc, char** argv);
+
+// The recorded arguments as `main` received them; valid until the Qt application object exists,
+// which removes its own options from them. Empty when none were recorded.
+std::vector<std::string> process_arguments();
 
 }  // namespace morwick::shell

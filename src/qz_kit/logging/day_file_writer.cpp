@@ -82,16 +82,18 @@ void DayFileWriter::reopen(TimePoint now, const std::function<void(std::string_v
         if (report) report("cannot open log file " + path.string() + ": " + std::strerror(err));
         return;
     }
-    // The crash handler is shown the new descriptor before the old one is closed, so it never
-    // holds a number that the system may already have given to another file.
-    if (published_fd_) published_fd_->store(fd.get(), std::memory_order_release);
-    fd_ = std::move(fd);
+    // The new file takes the old one's number in one step: a crash handler that read the number
+    // writes into one day file or the other, never into a file that took a freed number.
+    if (::dup3(fd.get(), fd_.get(), O_CLOEXEC) < 0) {
+        if (report) report("cannot switch to log file " + path.string() + ": " + std::strerror(errno));
+        return;
+    }
     path_ = std::move(path);
 }
 
 void DayFileWriter::publish_fd_to(std::atomic<int>* target) {
-    published_fd_ = target;
-    if (published_fd_) published_fd_->store(fd_.get(), std::memory_order_release);
+    // The number stays the same for the writer's life (see reopen).
+    if (target) target->store(fd_.get(), std::memory_order_release);
 }
 
 bool DayFileWriter::write(std::string_view line, const std::function<void(std::string_view)>& report,

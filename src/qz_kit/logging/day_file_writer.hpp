@@ -35,8 +35,8 @@ public:
 
     const std::filesystem::path& current_path() const { return path_; }
 
-    // Keeps `target` holding the descriptor of the file being written, now and after every
-    // roll, so a crash handler can write its line there without locks.
+    // Stores in `target` the descriptor of the file being written, so a crash handler can write
+    // its line there without locks. The number names the current day file after every roll.
     void publish_fd_to(std::atomic<int>* target);
 
 private:
@@ -51,7 +51,6 @@ private:
     std::filesystem::path path_;
     UniqueFd fd_;
     TimePoint next_roll_;
-    std::atomic<int>* published_fd_ = nullptr;
 };
 
 // The writer thread's loop: waits for a line, writes it and every line already queued, then

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "lib/permissions/permissions.hpp"
@@ -70,9 +72,10 @@ struct Fixture {
     std::string page_origin = origin;
     std::vector<CommandCall> handled;
     std::vector<Json> answers;
+    NativeDialogs dialogs;
     std::unique_ptr<CommandBridge> bridge;
 
-    Fixture() {
+    explicit Fixture(BodyWatchdog watchdog = {}) {
         ensure_app();
         router.set_handler([this](const CommandCall& call, const Respond& respond) {
             handled.push_back(call);
@@ -81,7 +84,8 @@ struct Fixture {
         });
         bridge = std::make_unique<CommandBridge>(
             router, replies, "main", [this] { return page_origin; },
-            [this](const QString& s, std::function<void(const QVariant&)> done) { page.run(s, std::move(done)); });
+            [this](const QString& s, std::function<void(const QVariant&)> done) { page.run(s, std::move(done)); },
+            dialogs, watchdog);
         QObject::connect(bridge.get(), &CommandBridge::message, [this](const QString& text) {
             answers.push_back(Json::parse(text.toStdString()));
         });
@@ -191,6 +195,43 @@ TEST(CommandBridgeBody, OfAPageThatGoesAwayFailsItsCall) {
     EXPECT_TRUE(f.handled.empty());
     EXPECT_EQ(f.answers.size(), 1u);
     EXPECT_EQ(f.page.scripts.size(), 3u);
+}
+
+// Runs the event loop (and so the watchdog) for `span`.
+void run_events_for(std::chrono::milliseconds span) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < span.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A page that stops sending fails its call after the watchdog's limit; while a native dialog is
+// open (the save dialog holds the web engine) the watchdog's clock stands, however long it stays.
+TEST(CommandBridgeBody, ThatStandsStillFailsAfterTheLimitUnlessANativeDialogIsOpen) {
+    struct Case {
+        const char* name;
+        bool dialog_open;
+    };
+    constexpr BodyWatchdog quick{std::chrono::milliseconds(10), 5};
+    for (const Case c : {Case{"no dialog", false}, Case{"dialog open", true}}) {
+        Fixture f(quick);
+        f.page.body = pattern(2 * 1024 * 1024 + 1);
+        f.post(key, 11, f.page.body.size());
+        {
+            std::optional<NativeDialogs::Open> open;
+            if (c.dialog_open) open.emplace(f.dialogs.opened());
+            run_events_for(std::chrono::milliseconds(300));  // six times the limit
+        }
+        if (!c.dialog_open) {
+            ASSERT_EQ(f.answers.size(), 1u) << c.name;
+            EXPECT_EQ(f.answers[0]["error"], "failed to take the body of command debug_log: the page stopped answering");
+            continue;
+        }
+        EXPECT_TRUE(f.answers.empty()) << c.name;
+        while (!f.page.waiting.empty()) f.page.answer_all();
+        ASSERT_EQ(f.answers.size(), 1u) << c.name;
+        EXPECT_EQ(f.answers[0]["ok"], true) << c.name;
+        EXPECT_EQ(f.handled.at(0).body, f.page.body) << c.name;
+    }
 }
 
 TEST(CommandBridgeBody, WithANonIntegerLengthIsRefused) {

@@ -18,12 +18,16 @@ Facility make_dialog_facility(std::shared_ptr<fs_facility::PickedFolders> picked
     };
     auto open = dialog_facility::make_dialog_handler(
         [host](const std::string& title, dialog_facility::PickDone done) {
-            dialog_facility::show_qt_folder_picker(*host ? (*host)->main_window() : nullptr, title, std::move(done));
+            if (!*host) return done(std::nullopt);
+            dialog_facility::show_qt_folder_picker((*host)->main_window(), (*host)->native_dialogs().opened(), title,
+                                                   std::move(done));
         },
         std::move(picked));
     auto message = dialog_facility::make_message_handler(
         [host](const std::string& text, dialog_facility::MessageButtons buttons, dialog_facility::MessageDone done) {
-            dialog_facility::show_qt_message_box(*host ? (*host)->main_window() : nullptr, text, buttons, std::move(done));
+            if (!*host) return done(false);
+            dialog_facility::show_qt_message_box((*host)->main_window(), (*host)->native_dialogs().opened(), text,
+                                                 buttons, std::move(done));
         });
     facility.handler = [open = std::move(open), message = std::move(message)](const CommandCall& call,
                                                                               const Respond& respond) {

@@ -7,10 +7,11 @@
 
 namespace morwick::dialog_facility {
 
-void show_qt_folder_picker(QWidget* parent, const std::string& title, PickDone done) {
+void show_qt_folder_picker(QWidget* parent, shell::NativeDialogs::Open open, const std::string& title, PickDone done) {
     // Owned by Qt: deleted when it closes.
     auto* dialog = new QFileDialog(parent, QString::fromStdString(title));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    shell::hold_until_destroyed(dialog, std::move(open));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

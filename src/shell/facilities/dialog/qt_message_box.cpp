@@ -8,7 +8,8 @@
 
 namespace morwick::dialog_facility {
 
-void show_qt_message_box(QWidget* parent, const std::string& message, MessageButtons buttons, MessageDone done) {
+void show_qt_message_box(QWidget* parent, shell::NativeDialogs::Open open, const std::string& message,
+                         MessageButtons buttons, MessageDone done) {
     const auto standard = buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
     // Owned by Qt: deleted when it closes.
     auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
@@ -16,6 +17,7 @@ void show_qt_message_box(QWidget* parent, const std::string& message, MessageBut
     // The page's text is shown as it is, never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    shell::hold_until_destroyed(box, std::move(open));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(buttons == MessageButtons::OkCancel ? QMessageBox::Cancel : QMessageBox::Ok);

@@ -6,7 +6,9 @@
 
 namespace morwick::process_facility {
 
-// The program path first, as it was started.
-std::vector<std::string> own_arguments();
+// The program path first, as it was started. `given_to_main` stands in when `command_line`
+// cannot be read (no /proc), so a restart still passes the arguments on.
+std::vector<std::string> own_arguments(std::vector<std::string> given_to_main,
+                                       const char* command_line = "/proc/self/cmdline");
 
 }  // namespace morwick::process_facility

@@ -8,10 +8,10 @@
 
 namespace morwick::shell {
 
-Facility make_process_facility() {
+Facility make_process_facility(std::vector<std::string> main_arguments) {
     // Taken while the facility is made, before the Qt application object exists, so a restart
     // passes on exactly what this start was given.
-    std::vector<std::string> arguments = process_facility::own_arguments();
+    std::vector<std::string> arguments = process_facility::own_arguments(std::move(main_arguments));
     return handler_made_at_setup("process", [arguments = std::move(arguments)](ShellHost& host) {
         // Taken now: once an update has replaced the file, the running image's own link names
         // a deleted file, while this path names the new one.

@@ -27,6 +27,7 @@ constexpr int kIdleSenderMs = 5000;
 
 struct State {
     SecondInstanceCallback callback;
+    std::vector<std::string> main_arguments;
     ShellHost* host = nullptr;
     std::optional<InstanceLock> lock;
     std::unique_ptr<QLocalServer> server;
@@ -97,7 +98,9 @@ Result<void> setup(const std::shared_ptr<State>& state, ShellHost& host) {
     if (!lock) return note(lock.error() + "; this start runs on its own"), Result<void>{};
 
     if (lock->outcome() == InstanceLock::Outcome::HeldElsewhere) {
-        const Bytes frame = encode_frame(kHandoverKind, encode_handover_text(working_directory(), process_facility::own_arguments()));
+        const Bytes frame = encode_frame(
+            kHandoverKind,
+            encode_handover_text(working_directory(), process_facility::own_arguments(state->main_arguments)));
         // Exit code 0 whether or not the running instance handles it.
         if (auto sent = send_handover(names.channel, frame); !sent) note(sent.error());
         host.exit(0);
@@ -111,9 +114,11 @@ Result<void> setup(const std::shared_ptr<State>& state, ShellHost& host) {
 
 }  // namespace
 
-Facility make_single_instance_facility(SecondInstanceCallback on_second_instance) {
+Facility make_single_instance_facility(SecondInstanceCallback on_second_instance,
+                                       std::vector<std::string> main_arguments) {
     auto state = std::make_shared<State>();
     state->callback = std::move(on_second_instance);
+    state->main_arguments = std::move(main_arguments);
     Facility facility;
     facility.name = "single-instance";
     facility.setup = [state](ShellHost& host) { return setup(state, host); };

@@ -14,6 +14,8 @@ namespace morwick::shell {
 using SecondInstanceCallback = std::function<void(ShellHost& host, const std::vector<std::string>& arguments,
                                                   const std::string& working_directory)>;
 
-Facility make_single_instance_facility(SecondInstanceCallback on_second_instance);
+// `main_arguments` are those `main` received, handed over when the system cannot tell them otherwise.
+Facility make_single_instance_facility(SecondInstanceCallback on_second_instance,
+                                       std::vector<std::string> main_arguments);
 
 }  // namespace morwick::shell

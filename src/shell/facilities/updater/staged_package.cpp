@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,13 @@ bool is_staged_name(std::string_view name, std::string_view prefix) {
     return std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// Whether `name` beneath `folder` still is the file `known` was read from.
+bool same_file(int folder, const char* name, const struct stat& known) {
+    struct stat now{};
+    return ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == known.st_dev &&
+           now.st_ino == known.st_ino;
+}
+
 }  // namespace
 
 void remove_stale_packages(const std::filesystem::path& target) {
@@ -44,18 +52,37 @@ void remove_stale_packages(const std::filesystem::path& target) {
     const std::string prefix = staged_prefix(target);
     while (const dirent* entry = ::readdir(listing.get())) {
         if (!is_staged_name(entry->d_name, prefix)) continue;
+        // Non-blocking, so a fifo of that name cannot hold the start up.
+        morwick::UniqueFd file(
+            ::openat(folder.get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.valid()) continue;
         struct stat st{};
-        if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        // Locked: another instance is downloading into it (see create).
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // The name may have been given to another file since it was opened.
+        if (!same_file(folder.get(), entry->d_name, st)) continue;
         ::unlinkat(folder.get(), entry->d_name, 0);
     }
 }
 
 Result<StagedPackage> StagedPackage::create(const std::filesystem::path& target) {
-    std::string pattern = (target.parent_path() / (staged_prefix(target) + "XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return system_error("cannot create a file beside " + target.string());
-    return StagedPackage(target, pattern, fd);
+    // The file is locked for its whole life, so another instance's clean-up leaves it alone. A
+    // clean-up may remove it in the moment before the lock is taken: then another one is made.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string pattern = (target.parent_path() / (staged_prefix(target) + "XXXXXX")).string();
+        morwick::UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!fd.valid()) return system_error("cannot create a file beside " + target.string());
+        if (::flock(fd.get(), LOCK_EX) != 0) {
+            const auto failed = system_error("cannot lock the package");
+            ::unlink(pattern.c_str());
+            return failed;
+        }
+        struct stat st{};
+        if (::fstat(fd.get(), &st) == 0 && same_file(AT_FDCWD, pattern.c_str(), st))
+            return StagedPackage(target, pattern, fd.release());
+    }
+    return error("update: the file beside " + target.string() + " was removed as it was made");
 }
 
 StagedPackage::StagedPackage(std::filesystem::path target, std::filesystem::path temp, int fd)
@@ -69,8 +96,9 @@ StagedPackage::StagedPackage(StagedPackage&& other) noexcept
       installed_(std::exchange(other.installed_, true)) {}
 
 StagedPackage::~StagedPackage() {
-    if (fd_ >= 0) ::close(fd_);
+    // Removed while still locked, so no clean-up can take the name meanwhile.
     if (!installed_ && !temp_.empty()) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
 }
 
 Result<void> StagedPackage::write(std::span<const std::uint8_t> bytes) {

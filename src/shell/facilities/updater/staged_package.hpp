@@ -13,12 +13,14 @@
 namespace morwick::updater {
 
 // Removes what downloads that never ended (a killed process) left in the folder of `target`: the
-// regular files of this user named like a staged package of it. Links and folders stay.
+// regular files of this user named like a staged package of it. Links and folders stay, and so
+// does a package that another running instance holds locked while it downloads.
 void remove_stale_packages(const std::filesystem::path& target);
 
 class StagedPackage {
 public:
-    // A new temporary file in the folder of `target`.
+    // A new temporary file in the folder of `target`, locked (flock) until it has replaced the
+    // executable or is removed.
     static Result<StagedPackage> create(const std::filesystem::path& target);
 
     StagedPackage(StagedPackage&& other) noexcept;

@@ -35,7 +35,7 @@ public:
           settings_(std::move(settings)),
           executable_(QCoreApplication::applicationFilePath().toStdString()),
           installed_version_(host.context().config.version) {
-        // Only one instance runs: a staged package found now belongs to a download that was killed.
+        // A staged package that no running instance holds locked belongs to a download that was killed.
         remove_stale_packages(executable_);
     }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "own_arguments.hpp"
@@ -120,6 +122,57 @@ TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
     EXPECT_EQ(line, "--a b c");
 }
 
+// A restarted program's standard output and error point where the caller's did.
+TEST(RestartAfterExit, TheNextProgramKeepsTheStandardStreamsEvenWhenOneWasClosed) {
+    struct Case {
+        const char* name;
+        std::vector<int> closed;  // of the caller, after pointing 1 and 2 at files
+        bool output_kept;
+    };
+    const Case cases[] = {
+        {"stdin closed", {0}, true},
+        {"stdout closed", {1}, false},
+        {"stdin and stdout closed", {0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        const morwick::testing::TempFolder temp("restart-streams");
+        const fs::path& dir = temp.path();
+        const fs::path out = dir / "out", err = dir / "err", marker = dir / "marker", script = dir / "next.sh";
+        // Tells its process id, then waits to be looked at.
+        std::ofstream(script) << R"(#!/bin/sh
+echo $$ > "$1.part" && mv "$1.part" "$1"
+exec sleep 30
+)";
+        fs::permissions(script, fs::perms(0755));
+        const auto prepare = [&] {
+            for (const auto& [fd, file] : {std::pair{1, out}, std::pair{2, err}}) {
+                const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+            for (const int fd : c.closed) ::close(fd);
+        };
+        const Caller caller = start_caller(prepare, script.string(), {script.string(), marker.string()});
+        ASSERT_GT(caller.pid, 0) << c.name;
+        ::close(caller.release);
+        int status = 0;
+        ::waitpid(caller.pid, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name;
+        for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        pid_t next = 0;
+        std::ifstream(marker) >> next;
+        ASSERT_GT(next, 0) << c.name;
+        const auto stream = [next](int fd) {
+            std::error_code ec;
+            return fs::read_symlink("/proc/" + std::to_string(next) + "/fd/" + std::to_string(fd), ec);
+        };
+        const fs::path output = stream(1), error_output = stream(2);
+        ::kill(next, SIGKILL);
+        EXPECT_EQ(output, c.output_kept ? out : fs::path()) << c.name;
+        EXPECT_EQ(error_output, err) << c.name;
+    }
+}
+
 // One line of /proc/<pid>/status ("SigCgt", "PPid"), its value as the kernel writes it.
 std::optional<std::string> status_field(pid_t pid, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -190,6 +243,10 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
         }
         EXPECT_TRUE(reset) << c.name << ": SigCgt " << status_field(waiting, "SigCgt").value_or("?") << ", SigBlk "
                            << status_field(waiting, "SigBlk").value_or("?");
+        // Everything was blocked across the fork only: the caller has its own mask back.
+        const auto caller_blocked = status_field(caller.pid, "SigBlk");
+        ASSERT_TRUE(caller_blocked) << c.name;
+        EXPECT_EQ(std::stoull(*caller_blocked, nullptr, 16), c.blocked ? sigterm_bit : 0) << c.name;
         // The caller's gate is open there without close-on-exec; only the child's own pipe stays.
         EXPECT_EQ(descriptors_above_stdio(waiting).size(), 1u) << c.name;
         ::kill(waiting, SIGTERM);
@@ -203,10 +260,13 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-TEST(OwnArguments, AreTheProcessCommandLine) {
-    const auto arguments = process_facility::own_arguments();
+TEST(OwnArguments, AreTheProcessCommandLineOrWhatMainReceived) {
+    const std::vector<std::string> given = {"/opt/zentrova/morwick", "--flag", "b c"};
+    const auto arguments = process_facility::own_arguments(given);
     ASSERT_FALSE(arguments.empty());
     EXPECT_NE(arguments[0].find("process_tests"), std::string::npos);
+    const morwick::testing::TempFolder temp("own-arguments");
+    EXPECT_EQ(process_facility::own_arguments(given, (temp.path() / "no-proc").c_str()), given);
 }
 
 }  // namespace

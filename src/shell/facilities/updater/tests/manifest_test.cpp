@@ -73,9 +73,11 @@ TEST(Manifest, RefusesNestingDeeperThanTheLimitBeforeBuildingAnything) {
     const auto deep = parse_manifest(nested(65));
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error(), "update manifest: the answer is nested deeper than 64 levels");
-    // Far beyond what a recursive copy survives, refused all the same.
-    const std::string huge(100'000, '[');
-    EXPECT_FALSE(parse_manifest(huge + std::string(100'000, ']')));
+    // Far beyond what a recursive copy of the answer survives, inside a manifest that is
+    // otherwise whole: only the depth check refuses it.
+    const auto huge = parse_manifest(nested(100'000));
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error(), "update manifest: the answer is nested deeper than 64 levels");
 }
 
 }  // namespace

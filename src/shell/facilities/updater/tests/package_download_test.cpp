@@ -124,33 +124,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refused,
                                            Refusal{"grows too large", "larger than 16 bytes"},
                                            Refusal{"empty", "empty"}));
 
+fs::path make_file(const fs::path& path) {
+    std::ofstream(path) << "left by a killed download";
+    return path;
+}
+
 TEST_F(PackageDownloadTest, StalePackagesOfThisUserGoAndEverythingElseStays) {
-    const auto make = [&](const std::string& name) {
-        std::ofstream(dir / name) << "left by a killed download";
-        return dir / name;
-    };
-    const fs::path stale = make(".morwick.update-a1B2c3");
-    // Only root can hand a file to another user.
-    const fs::path other_user = make(".morwick.update-Zz9Yy8");
-    const bool given_away = ::chown(other_user.c_str(), 65534, 65534) == 0;
+    const fs::path stale = make_file(dir / ".morwick.update-a1B2c3");
     const fs::path outside = temp / "outside";
     fs::create_directory(outside);
-    const fs::path target = make("outside/kept");
+    const fs::path target = make_file(outside / "kept");
     fs::create_symlink(target, dir / ".morwick.update-link01");
     fs::create_directory(dir / ".morwick.update-dir001");
     const std::vector<std::string> unlike = {".morwick.update-abc", ".morwick.update-abcdefg", ".other.update-abcdef",
                                              "morwick.update-abcdef", ".morwick.update-ab.def"};
-    for (const auto& name : unlike) make(name);
+    for (const auto& name : unlike) make_file(dir / name);
 
     remove_stale_packages(exe);
 
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_EQ(fs::exists(other_user), given_away) << "another user's file stays";
     EXPECT_TRUE(fs::is_symlink(dir / ".morwick.update-link01"));
     EXPECT_TRUE(fs::exists(target)) << "a link is not followed";
     EXPECT_TRUE(fs::is_directory(dir / ".morwick.update-dir001"));
     for (const auto& name : unlike) EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(read(exe), old_program);
+}
+
+TEST_F(PackageDownloadTest, AnotherUsersStagedFileStays) {
+    const fs::path other_user = make_file(dir / ".morwick.update-Zz9Yy8");
+    if (::chown(other_user.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can hand a file to another user";
+    remove_stale_packages(exe);
+    EXPECT_TRUE(fs::exists(other_user));
+}
+
+// A second instance starts while the first one downloads: its clean-up leaves the package being
+// written, which then still installs.
+TEST_F(PackageDownloadTest, APackageBeingDownloadedSurvivesAnotherInstancesCleanUp) {
+    auto staged = StagedPackage::create(exe);
+    ASSERT_TRUE(staged) << staged.error();
+    ASSERT_TRUE(staged->write(bytes(new_program.substr(0, 5))));
+    const fs::path stale = make_file(dir / ".morwick.update-q1W2e3");
+
+    remove_stale_packages(exe);
+
+    EXPECT_TRUE(fs::exists(staged->path()));
+    EXPECT_FALSE(fs::exists(stale));
+    ASSERT_TRUE(staged->write(bytes(new_program.substr(5))));
+    auto installed = staged->verify_and_install(signer.sign(new_program), key);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read(exe), new_program);
+    EXPECT_EQ(entries(), 1u);
 }
 
 }  // namespace
