@@ -1,4 +1,7 @@
 import { useEffect, useRef, useState, type RefObject } from 'react';
+import { isHeicFile } from '../../engine/heic';
+import { useT } from '../../kit';
+import { useInputPicture } from '../inputPicture';
 import { canMakeSmallPictures, thumbWidth } from '../preview/smallPicture';
 import { useSmallPicture } from '../preview/useSmallPicture';
 import { useObjectUrl } from '../useObjectUrl';
@@ -8,13 +11,26 @@ const NEAR_MARGIN = '300px 0px';
 
 /** The file's picture; files that are not images get an empty placeholder and no object URL. */
 export function FileThumb({ file }: { file: File }) {
-  const isImage = file.type.startsWith('image/');
+  const isImage = file.type.startsWith('image/') || isHeicFile(file);
   if (!isImage) return <span className="file-thumb" aria-hidden="true" />;
   return canMakeSmallPictures() && typeof IntersectionObserver !== 'undefined' ? <SmallThumb file={file} /> : <WholeThumb file={file} />;
 }
 
+// A picture that cannot be made: a mark in its place, the reason in its label and tooltip.
+function FailedThumb() {
+  const t = useT();
+  const reason = t('error.heic');
+  return (
+    <span className="file-thumb thumb-failed" role="img" aria-label={reason} title={reason}>
+      !
+    </span>
+  );
+}
+
 function WholeThumb({ file }: { file: File }) {
-  const url = useObjectUrl(file);
+  const { picture, failed } = useInputPicture(file);
+  const url = useObjectUrl(picture);
+  if (failed) return <FailedThumb />;
   if (!url) return <span className="file-thumb" aria-hidden="true" />;
   return <img className="file-thumb" src={url} alt="" decoding="async" />;
 }
@@ -23,7 +39,9 @@ function WholeThumb({ file }: { file: File }) {
 function SmallThumb({ file }: { file: File }) {
   const element = useRef<HTMLImageElement>(null);
   const near = useNearView(element);
-  const src = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
+  const { picture, failed } = useInputPicture(file, near);
+  const src = useSmallPicture(picture, { width: thumbWidth, priority: 'idle', near });
+  if (failed) return <FailedThumb />;
   return <img ref={element} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
 }
 
