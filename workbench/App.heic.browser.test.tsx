@@ -55,7 +55,8 @@ afterAll(() => view.unmount());
 test('a HEIC file is converted once and shown by the live render, the rail, the stage, the stitch and the run', async () => {
   const canvas = '[data-pane="canvas"]';
   // Selected first: the compare view shows the live render over the converted source.
-  await until(() => shows($(`${canvas} img.compare-after`), 64, 48), 'the live render of the HEIC file');
+  // The first conversion loads the decoder, which takes a while on a busy machine.
+  await until(() => shows($(`${canvas} img.compare-after`), 64, 48), 'the live render of the HEIC file', 60_000);
   await until(() => shows($(`${canvas} .compare-before img`), 64, 48), 'the source picture');
   expect($(`${canvas} .render-error`)).toBeNull();
   await until(() => shows(row('quadrants.HEIC').querySelector('img.file-thumb'), 64, 48), 'the rail thumbnail');
@@ -79,10 +80,11 @@ test('a HEIC file is converted once and shown by the live render, the rail, the 
   expect($$('[data-pane="rail"] .errors p').map((e) => e.textContent)).toEqual([`bad.heif:${t('error.heic')}`]);
 
   expect([conversions(heic), conversions(bad)]).toEqual([1, 1]);
-});
+}, 120_000);
 
 test('a failed conversion says so where the picture would be; a file added again after clearing converts afresh', async () => {
   const message = t('error.heic');
+  await until(() => row('bad.heif').querySelector('.thumb-failed') !== null, 'the rail marks the failed picture', 60_000);
   const thumb = row('bad.heif').querySelector('.file-thumb')!;
   expect([thumb.getAttribute('role'), thumb.getAttribute('aria-label'), thumb.getAttribute('title')]).toEqual(['img', message, message]);
 
@@ -104,4 +106,4 @@ test('a failed conversion says so where the picture would be; a file added again
   choose([heic]);
   await until(() => shows($(`${canvas} img.compare-after`), 64, 48), 'the live render after adding again');
   expect(conversions(heic)).toBe(2);
-});
+}, 120_000);
