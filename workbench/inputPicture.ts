@@ -26,7 +26,7 @@ export function keepInputPictures(listed: readonly File[]): void {
 }
 
 export interface InputPictureState {
-  /** The picture to show, null while it is being made, when not wanted, or when it cannot be made. */
+  /** The picture to show; null until it is first wanted and made, or when it cannot be made. */
   picture: File | null;
   /** The conversion failed: the picture's place shows `error.heic`. */
   failed: boolean;
@@ -47,11 +47,12 @@ export function useInputPicture(file: File | null | undefined, wanted = true): I
     );
     return () => {
       gone = true;
+      // Not held once its place no longer wants it: a converted picture of a photo is large.
+      setState(null);
     };
   }, [file, wanted, direct]);
   // Other files are their own picture, at once.
   if (direct) return { picture: file, failed: false };
   if (!file || !state || state.file !== file) return NONE;
-  // A picture already made stays usable while the place is not wanted; the caller decides what to hold.
   return { picture: state.picture, failed: state.failed };
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useState } from 'react';
 import { isHeicFile } from '../../engine/heic';
 import { useT } from '../../kit';
 import { useInputPicture } from '../inputPicture';
@@ -17,11 +17,11 @@ export function FileThumb({ file }: { file: File }) {
 }
 
 // A picture that cannot be made: a mark in its place, the reason in its label and tooltip.
-function FailedThumb() {
+function FailedThumb({ place }: { place?: (element: Element | null) => void }) {
   const t = useT();
   const reason = t('error.heic');
   return (
-    <span className="file-thumb thumb-failed" role="img" aria-label={reason} title={reason}>
+    <span ref={place} className="file-thumb thumb-failed" role="img" aria-label={reason} title={reason}>
       !
     </span>
   );
@@ -37,12 +37,11 @@ function WholeThumb({ file }: { file: File }) {
 
 // Holds a picture only while its row is near the visible area, and then a small one, not the input.
 function SmallThumb({ file }: { file: File }) {
-  const element = useRef<HTMLImageElement>(null);
-  const near = useNearView(element);
+  const [place, near] = useNearView();
   const { picture, failed } = useInputPicture(file, near);
   const src = useSmallPicture(picture, { width: thumbWidth, priority: 'idle', near });
-  if (failed) return <FailedThumb />;
-  return <img ref={element} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
+  if (failed) return <FailedThumb place={place} />;
+  return <img ref={place} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
 }
 
 function scrollParent(node: Element): Element | null {
@@ -53,17 +52,24 @@ function scrollParent(node: Element): Element | null {
   return null;
 }
 
-function useNearView(ref: RefObject<Element | null>): boolean {
+// Watches whichever element holds the row's picture place: the picture, or the mark of a failed one.
+function useNearView(): [(element: Element | null) => void, boolean] {
+  const [node, setNode] = useState<Element | null>(null);
   const [near, setNear] = useState(false);
   useEffect(() => {
-    const node = ref.current;
     if (!node) return;
-    const observer = new IntersectionObserver((entries) => setNear(entries[entries.length - 1].isIntersecting), {
-      root: scrollParent(node),
-      rootMargin: NEAR_MARGIN,
-    });
+    let watching = true;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (watching) setNear(entries[entries.length - 1].isIntersecting);
+      },
+      { root: scrollParent(node), rootMargin: NEAR_MARGIN },
+    );
     observer.observe(node);
-    return () => observer.disconnect();
-  }, [ref]);
-  return near;
+    return () => {
+      watching = false;
+      observer.disconnect();
+    };
+  }, [node]);
+  return [setNode, near];
 }
