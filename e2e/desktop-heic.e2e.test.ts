@@ -18,7 +18,7 @@ afterAll(async () => {
   await program?.stop();
 });
 
-test('a HEIC file is converted and processed; a broken one is reported by name', async () => {
+test('a HEIC file shows its live render and thumbnail, is converted and processed; a broken one is reported by name', async () => {
   const heic = (await readFile(join(ROOT, 'engine/fixtures/quadrants.heic'))).toString('base64');
   await page.evaluate(
     async (list) => {
@@ -37,6 +37,25 @@ test('a HEIC file is converted and processed; a broken one is reported by name',
       { name: 'bad.heif', base64: btoa('no picture in here') },
     ],
   );
+  // Selected, the HEIC file shows its live render over its converted source, and its rail row its picture.
+  await page.evaluate(() => {
+    const names = Array.from(document.querySelectorAll<HTMLElement>('[data-pane="rail"] .file-item .file-name'));
+    names.find((e) => e.textContent === 'quadrants.HEIC')!.click();
+  });
+  const showsQuadrants = (selector: string) =>
+    page.waitForFunction(
+      (s) => {
+        const img = document.querySelector<HTMLImageElement>(s);
+        return !!img && img.complete && img.naturalWidth === 64 && img.naturalHeight === 48;
+      },
+      { timeout: 60_000 },
+      selector,
+    );
+  await showsQuadrants('[data-pane="canvas"] img.compare-after');
+  await showsQuadrants('[data-pane="canvas"] .compare-before img');
+  await showsQuadrants('[data-pane="rail"] .file-item.selected img.file-thumb');
+  expect(await page.evaluate(() => document.querySelector('[data-pane="canvas"] .render-error'))).toBeNull();
+
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
   await page.keyboard.down('Control');
   await page.keyboard.press('Enter');
@@ -47,6 +66,13 @@ test('a HEIC file is converted and processed; a broken one is reported by name',
   );
   const errors = await page.evaluate(() => Array.from(document.querySelectorAll('[data-pane="rail"] .errors p')).map((e) => e.textContent));
   expect(names).toEqual(['a.webp', 'quadrants.webp']);
+  // The row names the size of the file added, not that of the PNG made from it.
+  const sizes = await page.evaluate(() =>
+    Array.from(document.querySelectorAll('[data-pane="rail"] .results-list > li .file-meta.delta-down, [data-pane="rail"] .results-list > li .file-meta.delta-up')).map(
+      (e) => e.textContent,
+    ),
+  );
+  expect(sizes[1]).toMatch(/^767 B → /);
   expect(errors).toHaveLength(1);
   expect(errors[0]).toMatch(/^bad\.heif:/);
 });

@@ -125,7 +125,7 @@ describe('a run through the user path', () => {
 });
 
 describe('HEIC inputs and the stitch', () => {
-  test('HEIC converted before the run, a broken one reported by name; stitch errors and results under the canvas', async () => {
+  test('HEIC converted for the run and the stitch, a broken one reported by name; stitch results under the canvas', async () => {
     const { context, page } = await workbench.open();
     const [a, b] = await makeImages(page, [
       { name: 'a.png', width: 100, height: 50, left: '#e02020', right: '#2040e0' },
@@ -139,14 +139,18 @@ describe('HEIC inputs and the stitch', () => {
     await pressRunKey(page);
     await waitForReport(page, 'Results (3 ok, 1 failed)');
     expect(await resultNames(page)).toEqual(['a.webp', 'quadrants.webp', 'b.webp']);
-    expect(await page.locator('[data-pane="rail"] .errors p').allTextContents()).toEqual([
-      'bad.heif:This image format cannot be read — please use JPG/PNG instead',
-    ]);
+    const heicMessage = 'bad.heif:This image format cannot be read — please use JPG/PNG instead';
+    expect(await page.locator('[data-pane="rail"] .errors p').allTextContents()).toEqual([heicMessage]);
+    // The row names the size of the file added, not that of the PNG made from it.
+    expect(await page.locator('[data-pane="rail"] .results-list > li:has-text("quadrants.webp") .file-meta').last().textContent()).toMatch(/^767 B → /);
 
-    // The stitch takes the list as it is: the browser cannot decode HEIC, and the stitch says so under its own name.
+    // The stitch takes the converted picture and reports the broken file as the run does.
     const canvas = page.locator('[data-pane="canvas"]');
     await page.click('[data-pane="rail"] button:text-is("Vertical")');
-    await expect.poll(() => canvas.locator('.errors p').allTextContents(), { timeout: 20000 }).toEqual([expect.stringMatching(/^Stitch:无法解码图片:/)]);
+    await expect.poll(() => canvas.locator('.results-list .file-name').allTextContents(), { timeout: 20000 }).toEqual(['stitched-3.webp']);
+    // Common width 50: 100 x 50 -> 50 x 25, 64 x 48 -> 50 x 38, 50 x 100, two gaps of 8.
+    expect(await canvas.locator('.results-list .file-meta').first().textContent()).toBe('50×179');
+    expect(await canvas.locator('.errors p').allTextContents()).toEqual([heicMessage]);
 
     for (const name of ['quadrants.HEIC', 'bad.heif']) {
       await page.click(`[data-pane="rail"] button[aria-label="Remove ${name}"]`);

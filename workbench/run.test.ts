@@ -4,7 +4,19 @@ import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import { resultsBySourceName, runFiles, stitchFiles, type RunEngine } from './run';
 
-const file = (name: string, type = 'image/png') => new File([new Uint8Array(4)], name, { type });
+const file = (name: string, type = 'image/png', size = 4) => new File([new Uint8Array(size)], name, { type });
+const isHeic = (f: File) => /\.hei[cf]$/i.test(f.name);
+
+/** Converts HEIC names to 9-byte PNGs; the names in `failing` fail, those starting "late" settle last. */
+function fakePictures(failing: Set<string>) {
+  return async (f: File): Promise<File> => {
+    if (!isHeic(f)) return f;
+    // The failing conversion settles last, so the error order follows failure order, not list order.
+    await new Promise((r) => setTimeout(r, f.name.startsWith('late') ? 20 : 0));
+    if (failing.has(f.name)) throw new Error('decode failed');
+    return file(f.name.replace(/\.hei[cf]$/i, '.png'), 'image/png', 9);
+  };
+}
 const batchWatermark: Watermark = { kind: 'text', text: 'batch', fontSize: 20, color: '#fff', opacity: 0.5, layout: 'tile' };
 const placed: Watermark = { kind: 'text', text: 'placed', fontSize: 20, color: '#fff', opacity: 0.5, layout: 'point', x: 0.3, y: 0.7 };
 const crop = { x: 0.1, y: 0.1, width: 0.5, height: 0.5 };
@@ -16,13 +28,7 @@ function fakeEngine(failing: Set<string>) {
     progress: [],
   };
   const engine: RunEngine = {
-    isHeicFile: (f) => /\.hei[cf]$/i.test(f.name),
-    async convertHeicToPng(f) {
-      // The failing conversion settles last, so the error order follows failure order, not list order.
-      await new Promise((r) => setTimeout(r, f.name.startsWith('late') ? 20 : 0));
-      if (failing.has(f.name)) throw new Error('decode failed');
-      return file(f.name.replace(/\.hei[cf]$/i, '.png'));
-    },
+    inputPicture: fakePictures(failing),
     async runBatch(files, options, onProgress): Promise<BatchReport> {
       calls.files = files.map((f) => f.name);
       calls.options = options;
@@ -30,7 +36,9 @@ function fakeEngine(failing: Set<string>) {
         calls.progress.push([i + 1, files.length, f.name]);
         onProgress?.(i + 1, files.length, f.name);
       });
-      return { results: [], errors: [{ name: 'x.png', message: '无法解码图片:bad' }] };
+      // Every file but the one named "c.jpg" gives a result, as the pipeline reports it.
+      const results = files.filter((f) => f.name !== 'c.jpg').map((f) => ({ name: f.name, sourceName: f.name, originalSize: f.size }) as ProcessResult);
+      return { results, errors: [{ name: 'c.jpg', message: '无法解码图片:bad' }] };
     },
   };
   return { engine, calls };
@@ -38,7 +46,7 @@ function fakeEngine(failing: Set<string>) {
 
 describe('a run', () => {
   test('drops failed HEIC conversions, takes edits from list positions, lists HEIC errors after the runner', async () => {
-    const files = [file('a.png'), file('late.heic'), file('b.HEIF'), file('c.jpg'), file('d.heic')];
+    const files = [file('a.png'), file('late.heic'), file('b.HEIF', '', 6), file('c.jpg'), file('d.heic'), file('e.heic', '', 7)];
     const edits = new Map<number, FileEdit>([
       [2, { crop }],
       [3, { watermark: placed }],
@@ -48,15 +56,22 @@ describe('a run', () => {
     const { engine, calls } = fakeEngine(new Set(['late.heic', 'd.heic']));
     const report = await runFiles(files, options, edits, engine, () => 'heic message', () => {});
 
-    expect(calls.files).toEqual(['a.png', 'b.png', 'c.jpg']);
+    expect(calls.files).toEqual(['a.png', 'b.png', 'c.jpg', 'e.png']);
     expect(calls.options.map((o) => [o.crop ?? null, o.watermark])).toEqual([
       [null, batchWatermark],
       [crop, batchWatermark],
       [null, placed],
+      [null, batchWatermark],
     ]);
-    expect(calls.progress.map((p) => p[1])).toEqual([3, 3, 3]);
+    expect(calls.progress.map((p) => p[1])).toEqual([4, 4, 4, 4]);
+    // A converted file's result names the size of the file added, not that of its PNG.
+    expect(report.results.map((r) => [r.sourceName, r.originalSize])).toEqual([
+      ['a.png', 4],
+      ['b.png', 6],
+      ['e.png', 7],
+    ]);
     expect(report.errors).toEqual([
-      { name: 'x.png', message: '无法解码图片:bad' },
+      { name: 'c.jpg', message: '无法解码图片:bad' },
       { name: 'd.heic', message: 'heic message' },
       { name: 'late.heic', message: 'heic message' },
     ]);
@@ -91,27 +106,34 @@ describe('a run', () => {
 });
 
 describe('a stitch', () => {
-  test('passes the batch output without resize and reports success as one result', async () => {
-    const result = { name: 'stitched-2.webp' } as ProcessResult;
-    let seen: unknown;
-    const options: ProcessOptions = { output: { format: 'image/webp', quality: 0.5, resize: { mode: 'percent', value: 50 } } };
-    const report = await stitchFiles([file('a.png'), file('b.png')], options, 'horizontal', async (_f, o) => {
-      seen = o;
+  const labels = (errorName: string) => ({ errorName: () => errorName, heicMessage: () => 'heic message' });
+
+  test('passes the batch output without resize, stitches the pictures that could be made, lists failed conversions', async () => {
+    const result = { name: 'stitched-2.webp', originalSize: 13 } as ProcessResult;
+    let seen: { names: string[]; options: unknown } | undefined;
+    const stitchImages = async (files: File[], o: unknown) => {
+      seen = { names: files.map((f) => f.name), options: o };
       return result;
-    }, () => 'Stitch');
-    expect(seen).toEqual({ direction: 'horizontal', gap: 8, background: '#ffffff', output: { format: 'image/webp', quality: 0.5 } });
+    };
+    const options: ProcessOptions = { output: { format: 'image/webp', quality: 0.5, resize: { mode: 'percent', value: 50 } } };
+    const files = [file('a.png'), file('bad.heic'), file('c.heic', '', 6)];
+    const report = await stitchFiles(files, options, 'horizontal', { inputPicture: fakePictures(new Set(['bad.heic'])), stitchImages }, labels('Stitch'));
+    expect(seen).toEqual({ names: ['a.png', 'c.png'], options: { direction: 'horizontal', gap: 8, background: '#ffffff', output: { format: 'image/webp', quality: 0.5 } } });
     expect(options.output.resize).toBeDefined();
-    expect(report).toEqual({ results: [result], errors: [] });
+    // The sizes of the files added, not of the PNG a conversion made.
+    expect(report).toEqual({ results: [{ ...result, originalSize: 10 }], errors: [{ name: 'bad.heic', message: 'heic message' }] });
   });
 
   test.each([
     [new Error('无法解码图片:x'), '无法解码图片:x'],
     ['plain text', 'plain text'],
   ])('failure %# becomes one error under the stitch label', async (thrown, message) => {
-    const report = await stitchFiles([file('a.png'), file('b.png')], DEFAULT_OPTIONS, 'vertical', async () => {
+    const stitchImages = async () => {
       throw thrown;
-    }, () => '拼长图');
-    expect(report).toEqual({ results: [], errors: [{ name: '拼长图', message }] });
+    };
+    const files = [file('a.png'), file('b.png'), file('bad.heif')];
+    const report = await stitchFiles(files, DEFAULT_OPTIONS, 'vertical', { inputPicture: fakePictures(new Set(['bad.heif'])), stitchImages }, labels('拼长图'));
+    expect(report).toEqual({ results: [], errors: [{ name: '拼长图', message }, { name: 'bad.heif', message: 'heic message' }] });
   });
 });
 

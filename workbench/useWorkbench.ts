@@ -1,5 +1,5 @@
-import { useCallback, useMemo, useRef, useState } from 'react';
-import { convertHeicToPng, isHeicFile } from '../engine/heic';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
@@ -8,6 +8,7 @@ import { logCaughtRejection } from '../desktop/error-bridge';
 import { translateText, type ToastKind } from '../kit';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
+import { inputPicture, keepInputPictures } from './inputPicture';
 import { holdSmallPictures } from './preview/smallPicture';
 import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
 import { failureReason } from './toast';
@@ -15,7 +16,9 @@ import { failureReason } from './toast';
 type Page = 'workbench' | 'settings';
 export type NativeBusy = 'import' | 'save' | null;
 
-const engine = { isHeicFile, convertHeicToPng, runBatch };
+const engine = { inputPicture, runBatch, stitchImages };
+const heicMessage = () => translateText('error.heic');
+const stitchLabels = { errorName: () => translateText('stitch.errorName'), heicMessage };
 
 /** Files the workbench takes: images by MIME type, and HEIC/HEIF by name or type. */
 function acceptedFiles(list: readonly File[]): File[] {
@@ -54,6 +57,10 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   // The latest state, for operations that snapshot it at their start.
   const latest = useRef({ files, options, edits });
   latest.current = { files, options, edits };
+
+  // A file's converted picture lives as long as the file is listed.
+  useEffect(() => keepInputPictures(files), [files]);
+  useEffect(() => () => keepInputPictures([]), []);
 
   const resultsBySource = useMemo(() => resultsBySourceName(batchReport), [batchReport]);
   const selectedFile = selectedIndex !== null ? files[selectedIndex] : undefined;
@@ -153,7 +160,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setSavedTo(null);
     setProgress({ done: 0, total: runFilesList.length, currentName: runFilesList[0].name });
     try {
-      const report = await runFiles(runFilesList, runOptions, runEdits, engine, () => translateText('error.heic'), (done, total, name) =>
+      const report = await runFiles(runFilesList, runOptions, runEdits, engine, heicMessage, (done, total, name) =>
         setProgress({ done, total, currentName: name }),
       );
       setBatchReport(report);
@@ -172,7 +179,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setStitching(true);
     setStitchReport(null);
     try {
-      setStitchReport(await stitchFiles(list, stitchOptions, direction, stitchImages, () => translateText('stitch.errorName')));
+      setStitchReport(await stitchFiles(list, stitchOptions, direction, engine, stitchLabels));
     } finally {
       stitchingRef.current = false;
       setStitching(false);

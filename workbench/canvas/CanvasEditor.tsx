@@ -3,6 +3,7 @@ import type { FractionRect, ProcessOptions, ProcessResult, Watermark } from '../
 import { formatBytes, useT } from '../../kit';
 import type { FileEdit, MosaicEdit } from '../edits';
 import { CloseIcon, CropIcon, DropletIcon, GridIcon } from '../icons';
+import { useInputPicture } from '../inputPicture';
 import type { EditorTool, WorkbenchMode } from '../options';
 import { displayWidth } from '../preview/smallPicture';
 import { useSmallPicture } from '../preview/useSmallPicture';
@@ -49,7 +50,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [split, setSplit] = useState(50);
   // On the stage the placed watermark is its handle, so the render leaves it out.
   const { live, rendering, error } = useLiveRender(file, options, edit, tool !== 'compare');
-  const sourceUrl = useSmallPicture(file, { width: displayWidth, priority: 'now', near: true });
+  const source = useInputPicture(file);
+  const sourceUrl = useSmallPicture(source.picture, { width: displayWidth, priority: 'now', near: true });
   const resultUrl = useObjectUrl(result?.blob ?? null);
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
   const originalSize = useNaturalSize(sourceUrl);
@@ -131,6 +133,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
         <CompareView
           hasFile={file !== null}
           sourceUrl={sourceUrl}
+          sourceFailed={source.failed}
           afterUrl={afterUrl}
           split={split}
           onSplit={setSplit}
@@ -145,6 +148,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
           onWatermarkChange={props.onWatermarkChange}
           live={live}
           sourceUrl={sourceUrl}
+          sourceFailed={source.failed}
           logoUrl={logoUrl}
           cropRatio={cropRatio}
           cropOnShown={cropOnShown}

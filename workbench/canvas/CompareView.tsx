@@ -4,6 +4,8 @@ import { useT } from '../../kit';
 export interface CompareViewProps {
   hasFile: boolean;
   sourceUrl: string | null;
+  /** The input's picture cannot be made: its place says why. */
+  sourceFailed: boolean;
   afterUrl: string | null;
   split: number;
   onSplit(split: number): void;
@@ -18,7 +20,7 @@ export function splitFromPointer(clientX: number, rect: { left: number; width: n
 }
 
 /** The input and its processed form over each other, split by a draggable handle. */
-export function CompareView({ hasFile, sourceUrl, afterUrl, split, onSplit, noChange, onChooseFiles }: CompareViewProps) {
+export function CompareView({ hasFile, sourceUrl, sourceFailed, afterUrl, split, onSplit, noChange, onChooseFiles }: CompareViewProps) {
   const t = useT();
   const view = useRef<HTMLDivElement>(null);
   const [dragging, setDragging] = useState(false);
@@ -49,7 +51,9 @@ export function CompareView({ hasFile, sourceUrl, afterUrl, split, onSplit, noCh
           </div>
         </div>
       )}
-      {hasFile && !afterUrl && <div className="compare-empty">{t('canvas.compareHint')}</div>}
+      {hasFile && !afterUrl && (
+        <div className={sourceFailed ? 'compare-empty picture-failed' : 'compare-empty'}>{t(sourceFailed ? 'error.heic' : 'canvas.compareHint')}</div>
+      )}
       {both && (
         <div
           className={dragging ? 'compare-handle dragging' : 'compare-handle'}

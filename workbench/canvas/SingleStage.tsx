@@ -15,6 +15,8 @@ export interface SingleStageProps {
   onWatermarkChange(watermark: Watermark): void;
   live: LiveRender | null;
   sourceUrl: string | null;
+  /** The input's picture cannot be made: its place says why. */
+  sourceFailed: boolean;
   logoUrl: string | null;
   cropRatio: CropRatio;
   /** The crop rectangle and the mosaic regions placed on the shown picture. */
@@ -73,7 +75,7 @@ const sameSize = (a: ImageSize, b: ImageSize) => a.width === b.width && a.height
 
 /** The selected picture as the live render makes it; crop and mosaic are drawn on it, the placed watermark dragged. */
 export function SingleStage(props: SingleStageProps) {
-  const { file, edit, tool, live, sourceUrl, logoUrl, cropRatio, cropOnShown, regionsOnShown, onSelection, onWatermarkChange } = props;
+  const { file, edit, tool, live, sourceUrl, sourceFailed, logoUrl, cropRatio, cropOnShown, regionsOnShown, onSelection, onWatermarkChange } = props;
   const t = useT();
   const shown = live?.url ?? sourceUrl;
   const [natural, setNatural] = useState<ImageSize>({ width: 0, height: 0 });
@@ -164,6 +166,8 @@ export function SingleStage(props: SingleStageProps) {
     >
       {file && shown ? (
         <img ref={picture} src={shown} alt="编辑预览" draggable={false} onLoad={readNatural} />
+      ) : file && sourceFailed ? (
+        <div className="compare-empty picture-failed">{t('error.heic')}</div>
       ) : (
         <div className="compare-empty">{t('canvas.emptySelection')}</div>
       )}

@@ -1,7 +1,9 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { runBatch } from '../../engine/runner';
 import type { ProcessOptions } from '../../engine/records';
+import { translateText } from '../../kit';
 import type { FileEdit } from '../edits';
+import { inputPicture } from '../inputPicture';
 import { createLiveRenderer, liveRenderKey, liveRenderOptions, type LiveRender, type LiveRenderer, type RenderJob, type RenderOutcome } from './liveRender';
 
 export interface LiveRenderState {
@@ -13,7 +15,13 @@ export interface LiveRenderState {
 }
 
 async function renderOne(job: RenderJob): Promise<RenderOutcome> {
-  const report = await runBatch([job.file], [job.options]);
+  let picture: File;
+  try {
+    picture = await inputPicture(job.file);
+  } catch {
+    return { ok: false, message: translateText('error.heic') };
+  }
+  const report = await runBatch([picture], [job.options]);
   const result = report.results[0];
   if (result) return { ok: true, blob: result.blob, width: result.width, height: result.height };
   return { ok: false, message: report.errors[0]?.message ?? null };

@@ -56,6 +56,8 @@ const loaded = () => thumbs().flatMap((img, i) => (img.getAttribute('src') && im
 
 test('only rows near the visible area hold a small picture, and scrolling moves them', async () => {
   await until(() => loaded().includes(0), 'the first row shows its picture');
+  // A busy machine makes the rows' pictures slowly: wait for several, then give the rest time to come.
+  await until(() => loaded().length > 5, 'the rows near the visible area show their pictures');
   await new Promise((r) => setTimeout(r, 500));
   const first = loaded();
   expect(first.length).toBeGreaterThan(5);

@@ -1,4 +1,7 @@
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useState } from 'react';
+import { isHeicFile } from '../../engine/heic';
+import { useT } from '../../kit';
+import { useInputPicture } from '../inputPicture';
 import { canMakeSmallPictures, thumbWidth } from '../preview/smallPicture';
 import { useSmallPicture } from '../preview/useSmallPicture';
 import { useObjectUrl } from '../useObjectUrl';
@@ -8,23 +11,37 @@ const NEAR_MARGIN = '300px 0px';
 
 /** The file's picture; files that are not images get an empty placeholder and no object URL. */
 export function FileThumb({ file }: { file: File }) {
-  const isImage = file.type.startsWith('image/');
+  const isImage = file.type.startsWith('image/') || isHeicFile(file);
   if (!isImage) return <span className="file-thumb" aria-hidden="true" />;
   return canMakeSmallPictures() && typeof IntersectionObserver !== 'undefined' ? <SmallThumb file={file} /> : <WholeThumb file={file} />;
 }
 
+// A picture that cannot be made: a mark in its place, the reason in its label and tooltip.
+function FailedThumb({ place }: { place?: (element: Element | null) => void }) {
+  const t = useT();
+  const reason = t('error.heic');
+  return (
+    <span ref={place} className="file-thumb thumb-failed" role="img" aria-label={reason} title={reason}>
+      !
+    </span>
+  );
+}
+
 function WholeThumb({ file }: { file: File }) {
-  const url = useObjectUrl(file);
+  const { picture, failed } = useInputPicture(file);
+  const url = useObjectUrl(picture);
+  if (failed) return <FailedThumb />;
   if (!url) return <span className="file-thumb" aria-hidden="true" />;
   return <img className="file-thumb" src={url} alt="" decoding="async" />;
 }
 
 // Holds a picture only while its row is near the visible area, and then a small one, not the input.
 function SmallThumb({ file }: { file: File }) {
-  const element = useRef<HTMLImageElement>(null);
-  const near = useNearView(element);
-  const src = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
-  return <img ref={element} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
+  const [place, near] = useNearView();
+  const { picture, failed } = useInputPicture(file, near);
+  const src = useSmallPicture(picture, { width: thumbWidth, priority: 'idle', near });
+  if (failed) return <FailedThumb place={place} />;
+  return <img ref={place} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
 }
 
 function scrollParent(node: Element): Element | null {
@@ -35,17 +52,24 @@ function scrollParent(node: Element): Element | null {
   return null;
 }
 
-function useNearView(ref: RefObject<Element | null>): boolean {
+// Watches whichever element holds the row's picture place: the picture, or the mark of a failed one.
+function useNearView(): [(element: Element | null) => void, boolean] {
+  const [node, setNode] = useState<Element | null>(null);
   const [near, setNear] = useState(false);
   useEffect(() => {
-    const node = ref.current;
     if (!node) return;
-    const observer = new IntersectionObserver((entries) => setNear(entries[entries.length - 1].isIntersecting), {
-      root: scrollParent(node),
-      rootMargin: NEAR_MARGIN,
-    });
+    let watching = true;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (watching) setNear(entries[entries.length - 1].isIntersecting);
+      },
+      { root: scrollParent(node), rootMargin: NEAR_MARGIN },
+    );
     observer.observe(node);
-    return () => observer.disconnect();
-  }, [ref]);
-  return near;
+    return () => {
+      watching = false;
+      observer.disconnect();
+    };
+  }, [node]);
+  return [setNode, near];
 }
