@@ -251,6 +251,9 @@ export const de: AppDictionary = {
     removeBody: 'Damit wird „{name}“ samt seinen Einzelbearbeitungen entfernt. Dies kann nicht rückgängig gemacht werden.',
     recipeTitle: 'Rezept löschen?',
     recipeBody: 'Damit wird das Rezept „{name}“ gelöscht. Dies kann nicht rückgängig gemacht werden.',
+    replace: 'Ersetzen',
+    replaceTitle: 'Vorhandene Dateien ersetzen?',
+    replaceBody: '{n} Dateien in {path} tragen die Namen von Ausgaben und werden durch sie ersetzt. Dies kann nicht rückgängig gemacht werden.',
   },
   settings: {
     title: 'Einstellungen',

@@ -250,6 +250,9 @@ export const en = {
     removeBody: 'This removes "{name}" and its per-image edits. This cannot be undone.',
     recipeTitle: 'Delete recipe?',
     recipeBody: 'This deletes recipe "{name}". This cannot be undone.',
+    replace: 'Replace',
+    replaceTitle: 'Replace existing files?',
+    replaceBody: '{n} files in {path} have the names of outputs and will be replaced by them. This cannot be undone.',
   },
   settings: {
     title: 'Settings',

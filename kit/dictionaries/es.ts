@@ -251,6 +251,9 @@ export const es: AppDictionary = {
     removeBody: 'Se quitará «{name}» con sus ediciones individuales. No se puede deshacer.',
     recipeTitle: '¿Eliminar la receta?',
     recipeBody: 'Se eliminará la receta «{name}». No se puede deshacer.',
+    replace: 'Reemplazar',
+    replaceTitle: '¿Reemplazar los archivos existentes?',
+    replaceBody: '{n} archivos de {path} tienen el nombre de un resultado y se reemplazarán por él. No se puede deshacer.',
   },
   settings: {
     title: 'Ajustes',

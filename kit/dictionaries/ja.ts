@@ -251,6 +251,9 @@ export const ja: AppDictionary = {
     removeBody: '「{name}」と画像ごとの編集を削除します。元に戻すことはできません。',
     recipeTitle: 'レシピを削除しますか？',
     recipeBody: 'レシピ「{name}」を削除します。元に戻すことはできません。',
+    replace: '置き換え',
+    replaceTitle: '既存のファイルを置き換えますか？',
+    replaceBody: '{path} にある {n} 件のファイルは出力と同じ名前のため、出力で置き換えられます。元に戻すことはできません。',
   },
   settings: {
     title: '設定',
