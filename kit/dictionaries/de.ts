@@ -253,7 +253,7 @@ export const de: AppDictionary = {
     recipeBody: 'Damit wird das Rezept „{name}“ gelöscht. Dies kann nicht rückgängig gemacht werden.',
     replace: 'Ersetzen',
     replaceTitle: 'Vorhandene Dateien ersetzen?',
-    replaceBody: '{n} Dateien in {path} tragen die Namen von Ausgaben und werden durch sie ersetzt. Dies kann nicht rückgängig gemacht werden.',
+    replaceBody: 'Dateien in {path} mit dem Namen einer Ausgabe: {n}. Beim Speichern werden sie ersetzt; dies kann nicht rückgängig gemacht werden.',
   },
   settings: {
     title: 'Einstellungen',

@@ -252,7 +252,7 @@ export const en = {
     recipeBody: 'This deletes recipe "{name}". This cannot be undone.',
     replace: 'Replace',
     replaceTitle: 'Replace existing files?',
-    replaceBody: '{n} files in {path} have the names of outputs and will be replaced by them. This cannot be undone.',
+    replaceBody: 'Files in {path} named like an output: {n}. Saving replaces them; this cannot be undone.',
   },
   settings: {
     title: 'Settings',

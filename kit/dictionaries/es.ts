@@ -253,7 +253,7 @@ export const es: AppDictionary = {
     recipeBody: 'Se eliminará la receta «{name}». No se puede deshacer.',
     replace: 'Reemplazar',
     replaceTitle: '¿Reemplazar los archivos existentes?',
-    replaceBody: '{n} archivos de {path} tienen el nombre de un resultado y se reemplazarán por él. No se puede deshacer.',
+    replaceBody: 'Archivos de {path} con el nombre de un resultado: {n}. Al guardar se reemplazarán; no se puede deshacer.',
   },
   settings: {
     title: 'Ajustes',

@@ -253,7 +253,7 @@ export const ja: AppDictionary = {
     recipeBody: 'レシピ「{name}」を削除します。元に戻すことはできません。',
     replace: '置き換え',
     replaceTitle: '既存のファイルを置き換えますか？',
-    replaceBody: '{path} にある {n} 件のファイルは出力と同じ名前のため、出力で置き換えられます。元に戻すことはできません。',
+    replaceBody: '{path} 内で出力と同じ名前のファイル：{n} 件。保存すると置き換えられ、元に戻すことはできません。',
   },
   settings: {
     title: '設定',

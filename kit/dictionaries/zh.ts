@@ -253,7 +253,7 @@ export const zh: AppDictionary = {
     recipeBody: '将删除配方「{name}」,无法撤销。',
     replace: '替换',
     replaceTitle: '替换已有文件?',
-    replaceBody: '{path} 中有 {n} 个文件与输出同名,将被输出替换,无法撤销。',
+    replaceBody: '{path} 中与输出同名的文件:{n} 个。保存将替换它们,无法撤销。',
   },
   settings: {
     title: '设置',
