@@ -70,6 +70,8 @@ export function fakeShell(root: string, tree: FakeTree): FakeShell {
               };
             });
           }
+          case 'plugin:fs|exists':
+            return lookup(target) !== undefined || shell.written.has(target);
           case 'plugin:fs|read_file': {
             const node = lookup(target);
             if (!(node instanceof Uint8Array)) throw `not a file: ${target}`;

@@ -19,6 +19,11 @@ export async function readDir(path: string): Promise<DirEntry[]> {
   return (await invoke('plugin:fs|read_dir', { path })) as DirEntry[];
 }
 
+/** Whether something is at the path (a link followed as a write there would follow it). */
+export async function pathExists(path: string): Promise<boolean> {
+  return (await invoke('plugin:fs|exists', { path })) === true;
+}
+
 export async function joinPath(folder: string, name: string): Promise<string> {
   return (await invoke('plugin:path|join', { paths: [folder, name] })) as string;
 }

@@ -115,6 +115,45 @@ describe('desktop folders', () => {
     expect(readFileSync(join(out, 'stale.txt'), 'utf8')).toBe('kept');
   });
 
+  test('save-all into a folder holding a file of an output\'s name asks first: Cancel keeps it, Replace writes the output', async () => {
+    const same = join(work, 'same');
+    mkdirSync(same);
+    const outputName = readdirSync(out).find((n) => n.startsWith('Red.'))!;
+    const mine = Buffer.from('the user\'s own photo');
+    writeFileSync(join(same, outputName), mine);
+    const question = () =>
+      desktop.page.evaluate(() => {
+        const dialog = document.querySelector<HTMLDialogElement>('dialog.qzk-dialog');
+        return dialog?.open ? [dialog.querySelector('.qzk-dialog-title')?.textContent, dialog.querySelector('.qzk-dialog-body p')?.textContent] : null;
+      });
+    const saved = (path: string) =>
+      desktop.page.waitForFunction(
+        (p) => [...document.querySelectorAll('.progress-current')].some((e) => e.textContent === `Saved to ${p}`),
+        { timeout: 30000 },
+        path,
+      );
+    const ask = async () => {
+      await clickButton(desktop.page, 'Save all to folder (2)');
+      await desktop.answerPicker('Choose save location', same);
+      await desktop.page.waitForFunction(() => document.querySelector('dialog.qzk-dialog')?.hasAttribute('open'), { timeout: 30000 });
+      expect(await question()).toEqual(['Replace existing files?', `Files in ${same} named like an output: 1. Saving replaces them; this cannot be undone.`]);
+    };
+
+    await ask();
+    await clickButton(desktop.page, 'Cancel');
+    await desktop.page.waitForFunction(() => !document.querySelector('dialog.qzk-dialog'), { timeout: 30000 });
+    // the earlier save's line stays
+    await saved(out);
+    expect(readdirSync(same)).toEqual([outputName]);
+    expect(readFileSync(join(same, outputName))).toEqual(mine);
+
+    await ask();
+    await clickButton(desktop.page, 'Replace');
+    await saved(same);
+    expect(readdirSync(same).sort()).toEqual(readdirSync(out).filter((n) => n !== 'stale.txt').sort());
+    expect(readFileSync(join(same, outputName))).toEqual(readFileSync(join(out, outputName)));
+  });
+
   // A name whose bytes are not UTF-8 (0xE9, Latin-1 "é"); a pipe dressed as an image.
   const mixed = join(work, 'mixed');
   const special = join(work, 'special');

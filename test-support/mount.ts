@@ -1,6 +1,6 @@
 // Mounts React components on the test page (happy-dom or headless Chromium) and drives their
 // controls as a user's input would. Shared by the tests of every area; never part of the page.
-import { act, type ReactNode } from 'react';
+import { act, createElement, StrictMode, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { onTestFinished } from 'vitest';
@@ -22,10 +22,11 @@ export interface MountedRoot {
 }
 
 /**
- * A React root on a fresh element of the page. Made inside a test or a `beforeEach`, it is unmounted
- * when that test ends; made in `beforeAll`, it lasts until the caller unmounts it.
+ * A React root on a fresh element of the page, inside StrictMode when `strict`. Made inside a test or
+ * a `beforeEach`, it is unmounted when that test ends; made in `beforeAll`, it lasts until the caller
+ * unmounts it.
  */
-export function mountRoot({ commit = 'scheduled', style }: { commit?: Commit; style?: string } = {}): MountedRoot {
+export function mountRoot({ commit = 'scheduled', style, strict = false }: { commit?: Commit; style?: string; strict?: boolean } = {}): MountedRoot {
   // React warns about every update outside `act` once this is set, so only `act` mounts set it.
   if (commit === 'act') (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
   const container = document.createElement('div');
@@ -42,7 +43,9 @@ export function mountRoot({ commit = 'scheduled', style }: { commit?: Commit; st
     container.remove();
   };
   whenTestEnds(unmount);
-  return { container, root, render: (ui) => apply(() => root.render(ui)), unmount };
+  // Under StrictMode, as the page mounts in development: every effect runs, is cleaned up and runs again.
+  const wrap = (ui: ReactNode) => (strict ? createElement(StrictMode, null, ui) : ui);
+  return { container, root, render: (ui) => apply(() => root.render(wrap(ui))), unmount };
 }
 
 function whenTestEnds(cleanup: () => void): void {

@@ -46,6 +46,8 @@ const fakeBridge = {
       }
       case 'plugin:fs|read_file':
         return lookup(String(args.path));
+      case 'plugin:fs|exists':
+        return lookup(String(args.path)) !== undefined || written.has(String(args.path));
       case 'plugin:fs|write_file':
         written.set(decodeURIComponent(options.headers!.path), options.body!);
         return null;
@@ -132,4 +134,33 @@ test('a failed import or save shows its reason and is logged; outputs of one nam
   expect(logged[1]).toBe('REJ: No space left on device (os error 28)');
   // The earlier save's line stays: this one wrote only part of the outputs.
   expect(view.container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent).toBe(t('native.savedTo', { path: '/out2' }));
+});
+
+test('saving again into a folder asks once before replacing its files; Cancel writes nothing and keeps the saved-to line', async () => {
+  const savedLine = () => view.container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent;
+  const question = () => document.querySelector<HTMLDialogElement>('dialog.qzk-dialog');
+  const before = new Map(written);
+  const ask = async () => {
+    pickerAnswers.push('/out2');
+    button(t('native.saveAll', { n: 4 }))!.click();
+    await until(() => question()?.open === true, 'the replace question');
+    expect(question()!.querySelector('.qzk-dialog-title')!.textContent).toBe(t('confirm.replaceTitle'));
+    expect(question()!.querySelector('.qzk-dialog-body p')!.textContent).toBe(t('confirm.replaceBody', { n: 4, path: '/out2' }));
+    expect([...question()!.querySelectorAll('.replace-names li')].map((li) => li.textContent)).toEqual(['a.webp', 'b.webp', 'dup.webp', 'dup (2).webp']);
+    expect(document.activeElement?.textContent).toBe(t('confirm.cancel'));
+  };
+
+  await ask();
+  (document.activeElement as HTMLButtonElement).click();
+  await until(() => question() === null && button(t('native.saveAll', { n: 4 }))?.disabled === false);
+  expect(written).toEqual(before);
+  expect([...written].every(([path, bytes]) => before.get(path) === bytes)).toBe(true);
+  expect(savedLine()).toBe(t('native.savedTo', { path: '/out2' }));
+
+  await ask();
+  [...question()!.querySelectorAll('button')].find((b) => b.textContent === t('confirm.replace'))!.click();
+  await until(() => question() === null && button(t('native.saveAll', { n: 4 }))?.disabled === false);
+  const replaced = [...written].filter(([path, bytes]) => path.startsWith('/out2/') && before.get(path) !== bytes).map(([path]) => path);
+  expect(replaced).toEqual(['/out2/a.webp', '/out2/b.webp', '/out2/dup.webp', '/out2/dup (2).webp']);
+  expect(savedLine()).toBe(t('native.savedTo', { path: '/out2' }));
 });

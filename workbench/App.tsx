@@ -17,6 +17,7 @@ import { CloseIcon, SettingsIcon } from './icons';
 import { ImageFileInput } from './rail/DropZone';
 import { RailPane } from './rail/RailPane';
 import { ReportPanel } from './results/ReportPanel';
+import { ReplaceBody } from './results/ReplaceBody';
 import { SaveAllButton } from './results/SaveAllButton';
 import { SettingsPage } from './settings/SettingsPage';
 import { Sidebar } from './Sidebar';
@@ -48,7 +49,7 @@ export function App() {
   ) : undefined;
 
   // The modal dialog already blocks the page; the title bar says so too, for its drag region.
-  const questionOpen = workbench.clearConfirmOpen || workbench.removeIndex !== null;
+  const questionOpen = workbench.clearConfirmOpen || workbench.removeIndex !== null || workbench.replaceQuestion !== null;
 
   const layout = (
     <div className="app">
@@ -170,6 +171,14 @@ export function App() {
         body={t('confirm.removeBody', { name: workbench.removeName })}
         onConfirm={workbench.confirmRemoval}
         onCancel={workbench.cancelRemoval}
+      />
+      <ConfirmDialog
+        open={workbench.replaceQuestion !== null}
+        danger
+        labels={{ title: t('confirm.replaceTitle'), confirm: t('confirm.replace'), cancel: t('confirm.cancel') }}
+        body={workbench.replaceQuestion && <ReplaceBody question={workbench.replaceQuestion} />}
+        onConfirm={() => workbench.answerReplace(true)}
+        onCancel={() => workbench.answerReplace(false)}
       />
       <ToastStack items={toasts} onExpire={removeToast} />
       <UpdateDialog

@@ -3,7 +3,7 @@ import { isHeicFile } from '../engine/heic';
 import { runBatch } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
-import { importFolder, saveAllToFolder } from '../desktop';
+import { importFolder, saveAllToFolder, type ReplaceQuestion } from '../desktop';
 import { logCaughtRejection } from '../desktop/error-bridge';
 import { translateText, type ToastKind } from '../kit';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
@@ -49,11 +49,14 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const [page, setPage] = useState<Page>('workbench');
   const [clearConfirmOpen, setClearConfirmOpen] = useState(false);
   const [removeIndex, setRemoveIndex] = useState<number | null>(null);
+  const [replaceQuestion, setReplaceQuestion] = useState<ReplaceQuestion | null>(null);
 
   // Guards read synchronously, so two quick presses never start two runs or two native operations.
   const runningRef = useRef(false);
   const stitchingRef = useRef(false);
   const nativeBusyRef = useRef<NativeBusy>(null);
+  // How the save waiting on the replace question goes on.
+  const replaceAnswerRef = useRef<((agreed: boolean) => void) | null>(null);
   // The latest state, for operations that snapshot it at their start.
   const latest = useRef({ files, options, edits });
   latest.current = { files, options, edits };
@@ -101,19 +104,39 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     }
   }, [addFiles, nativeFailed]);
 
+  // Files of the same names already in the chosen folder are replaced only when the user agrees.
+  const confirmReplace = useCallback(
+    (question: ReplaceQuestion) =>
+      new Promise<boolean>((resolve) => {
+        replaceAnswerRef.current = resolve;
+        setReplaceQuestion(question);
+      }),
+    [],
+  );
+
+  const answerReplace = useCallback((agreed: boolean) => {
+    const resolve = replaceAnswerRef.current;
+    replaceAnswerRef.current = null;
+    setReplaceQuestion(null);
+    resolve?.(agreed);
+  }, []);
+
   const saveToFolder = useCallback(async (report: BatchReport) => {
     if (report.results.length === 0 || nativeBusyRef.current) return;
     nativeBusyRef.current = 'save';
     setNativeBusy('save');
     try {
-      setSavedTo(await saveAllToFolder(report.results));
+      const outcome = await saveAllToFolder(report.results, confirmReplace);
+      // Declining to replace leaves the last saved-to line as it was.
+      if (outcome.kind === 'saved') setSavedTo(outcome.folder);
+      else if (outcome.kind === 'cancelled') setSavedTo(null);
     } catch (error) {
       nativeFailed('native.saveFailed', error);
     } finally {
       nativeBusyRef.current = null;
       setNativeBusy(null);
     }
-  }, [nativeFailed]);
+  }, [confirmReplace, nativeFailed]);
 
   // The list a run works on cannot shrink under it.
   const clearAll = useCallback(() => {
@@ -225,6 +248,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     page,
     clearConfirmOpen,
     removeIndex,
+    replaceQuestion,
     selectedFile,
     selectedResult,
     selectedEdit,
@@ -235,6 +259,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setPage,
     acceptFiles,
     importFromFolder,
+    answerReplace,
     saveToFolder,
     clearAll,
     setWorkbenchMode,

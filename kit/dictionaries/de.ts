@@ -251,6 +251,9 @@ export const de: AppDictionary = {
     removeBody: 'Damit wird „{name}“ samt seinen Einzelbearbeitungen entfernt. Dies kann nicht rückgängig gemacht werden.',
     recipeTitle: 'Rezept löschen?',
     recipeBody: 'Damit wird das Rezept „{name}“ gelöscht. Dies kann nicht rückgängig gemacht werden.',
+    replace: 'Ersetzen',
+    replaceTitle: 'Vorhandene Dateien ersetzen?',
+    replaceBody: 'Dateien in {path} mit dem Namen einer Ausgabe: {n}. Beim Speichern werden sie ersetzt; dies kann nicht rückgängig gemacht werden.',
   },
   settings: {
     title: 'Einstellungen',

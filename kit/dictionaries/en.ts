@@ -250,6 +250,9 @@ export const en = {
     removeBody: 'This removes "{name}" and its per-image edits. This cannot be undone.',
     recipeTitle: 'Delete recipe?',
     recipeBody: 'This deletes recipe "{name}". This cannot be undone.',
+    replace: 'Replace',
+    replaceTitle: 'Replace existing files?',
+    replaceBody: 'Files in {path} named like an output: {n}. Saving replaces them; this cannot be undone.',
   },
   settings: {
     title: 'Settings',

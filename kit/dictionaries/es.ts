@@ -251,6 +251,9 @@ export const es: AppDictionary = {
     removeBody: 'Se quitará «{name}» con sus ediciones individuales. No se puede deshacer.',
     recipeTitle: '¿Eliminar la receta?',
     recipeBody: 'Se eliminará la receta «{name}». No se puede deshacer.',
+    replace: 'Reemplazar',
+    replaceTitle: '¿Reemplazar los archivos existentes?',
+    replaceBody: 'Archivos de {path} con el nombre de un resultado: {n}. Al guardar se reemplazarán; no se puede deshacer.',
   },
   settings: {
     title: 'Ajustes',

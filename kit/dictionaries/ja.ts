@@ -251,6 +251,9 @@ export const ja: AppDictionary = {
     removeBody: '「{name}」と画像ごとの編集を削除します。元に戻すことはできません。',
     recipeTitle: 'レシピを削除しますか？',
     recipeBody: 'レシピ「{name}」を削除します。元に戻すことはできません。',
+    replace: '置き換え',
+    replaceTitle: '既存のファイルを置き換えますか？',
+    replaceBody: '{path} 内で出力と同じ名前のファイル：{n} 件。保存すると置き換えられ、元に戻すことはできません。',
   },
   settings: {
     title: '設定',

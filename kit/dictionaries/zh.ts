@@ -251,6 +251,9 @@ export const zh: AppDictionary = {
     removeBody: '将移除「{name}」及其逐张编辑,无法撤销。',
     recipeTitle: '删除配方?',
     recipeBody: '将删除配方「{name}」,无法撤销。',
+    replace: '替换',
+    replaceTitle: '替换已有文件?',
+    replaceBody: '{path} 中与输出同名的文件:{n} 个。保存将替换它们,无法撤销。',
   },
   settings: {
     title: '设置',

@@ -1,7 +1,8 @@
 import { useState } from 'react';
-import { beforeEach, expect, test } from 'vitest';
+import { beforeEach, describe, expect, test } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { mountRoot } from '../../test-support/mount';
+import { sleep } from '../../test-support/wait';
 import { ConfirmDialog } from './ConfirmDialog';
 
 const labels = { title: 'Delete recipe?', confirm: 'Delete', cancel: 'Cancel' };
@@ -26,8 +27,8 @@ function Page({ closeOnAnswer }: { closeOnAnswer: boolean }) {
   );
 }
 
-async function openFromButton(closeOnAnswer: boolean) {
-  mountRoot().render(<Page closeOnAnswer={closeOnAnswer} />);
+async function openFromButton(closeOnAnswer: boolean, strict: boolean) {
+  mountRoot({ strict }).render(<Page closeOnAnswer={closeOnAnswer} />);
   await expect.poll(() => document.getElementById('opener')).not.toBeNull();
   await userEvent.click(document.getElementById('opener')!);
   await expect.poll(() => document.querySelector('dialog')?.open).toBe(true);
@@ -40,55 +41,61 @@ beforeEach(() => {
   answers = [];
 });
 
-test('real keyboard: focus starts on cancel, Tab reaches confirm, Enter confirms, focus returns to the opener', async () => {
-  const dialog = await openFromButton(true);
-  expect(dialog.matches(':modal')).toBe(true);
-  expect(focusedText()).toBe('Cancel');
-  await userEvent.keyboard('{Tab}');
-  expect(focusedText()).toBe('Delete');
-  await userEvent.keyboard('{Enter}');
-  await expect.poll(() => document.querySelector('dialog')).toBeNull();
-  expect(answers).toEqual(['confirm']);
-  expect(document.activeElement?.id).toBe('opener');
-});
-
-test('Escape pressed again and again while the owner keeps asking: onCancel each time, the dialog stays open', async () => {
-  const dialog = await openFromButton(false);
-  await userEvent.keyboard('{Escape}');
-  await userEvent.keyboard('{Escape}');
-  // With the focus off the buttons, Escape arrives as the web view's own close request.
-  await userEvent.click(dialog.querySelector('.qzk-dialog-title')!);
-  await userEvent.keyboard('{Escape}');
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  expect(answers).toEqual(['cancel', 'cancel', 'cancel']);
-  expect(dialog.open).toBe(true);
-  expect(dialog.matches(':modal')).toBe(true);
-});
-
-test.each([
-  { closeOnAnswer: false, stays: true },
-  { closeOnAnswer: true, stays: false },
-])('a close by the web view itself is a cancel; the owner decides whether it stays (%o)', async ({ closeOnAnswer, stays }) => {
-  const dialog = await openFromButton(closeOnAnswer);
-  dialog.close();
-  await expect.poll(() => answers).toEqual(['cancel']);
-  if (stays) {
-    await expect.poll(() => dialog.open).toBe(true);
+// The page mounts under StrictMode in development, where every effect runs, is undone and runs again.
+describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ strict }) => {
+  test('real keyboard: focus starts on cancel, Tab reaches confirm, Enter confirms, focus returns to the opener', async () => {
+    const dialog = await openFromButton(true, strict);
     expect(dialog.matches(':modal')).toBe(true);
-  } else {
+    expect(focusedText()).toBe('Cancel');
+    await userEvent.keyboard('{Tab}');
+    expect(focusedText()).toBe('Delete');
+    await userEvent.keyboard('{Enter}');
     await expect.poll(() => document.querySelector('dialog')).toBeNull();
-  }
-});
+    expect(answers).toEqual(['confirm']);
+    expect(document.activeElement?.id).toBe('opener');
+  });
 
-test('the page behind is inert and a click on the backdrop does nothing', async () => {
-  const dialog = await openFromButton(true);
-  const behind = document.getElementById('behind')!.getBoundingClientRect();
-  const box = dialog.getBoundingClientRect();
-  // Near the window corner: outside the dialog, on its backdrop.
-  await userEvent.click(document.body, { position: { x: 2, y: 2 }, force: true });
-  expect(behind.width).toBeGreaterThan(0);
-  expect(box.width).toBeGreaterThan(0);
-  expect(document.elementFromPoint(behind.x + 2, behind.y + 2)?.id).not.toBe('behind');
-  expect(answers).toEqual([]);
-  expect(dialog.open).toBe(true);
+  test('Escape pressed again and again while the owner keeps asking: onCancel each time, the dialog stays open', async () => {
+    const dialog = await openFromButton(false, strict);
+    await userEvent.keyboard('{Escape}');
+    await userEvent.keyboard('{Escape}');
+    // With the focus off the buttons, Escape arrives as the web view's own close request; repeated
+    // without a click between, the web view closes the dialog whatever the page answers.
+    await userEvent.click(dialog.querySelector('.qzk-dialog-title')!);
+    for (let i = 0; i < 3; i++) await userEvent.keyboard('{Escape}');
+    await sleep(50);
+    expect(answers).toEqual(['cancel', 'cancel', 'cancel', 'cancel', 'cancel']);
+    expect(dialog.open).toBe(true);
+    expect(dialog.matches(':modal')).toBe(true);
+  });
+
+  test.each([
+    { closeOnAnswer: false, stays: true },
+    { closeOnAnswer: true, stays: false },
+  ])('a close by the web view itself is a cancel; the owner decides whether it stays (%o)', async ({ closeOnAnswer, stays }) => {
+    const dialog = await openFromButton(closeOnAnswer, strict);
+    dialog.close();
+    await expect.poll(() => answers).toEqual(['cancel']);
+    await sleep(50);
+    expect(answers).toEqual(['cancel']);
+    if (stays) {
+      await expect.poll(() => dialog.open).toBe(true);
+      expect(dialog.matches(':modal')).toBe(true);
+    } else {
+      await expect.poll(() => document.querySelector('dialog')).toBeNull();
+    }
+  });
+
+  test('the page behind is inert and a click on the backdrop does nothing', async () => {
+    const dialog = await openFromButton(true, strict);
+    const behind = document.getElementById('behind')!.getBoundingClientRect();
+    const box = dialog.getBoundingClientRect();
+    // Near the window corner: outside the dialog, on its backdrop.
+    await userEvent.click(document.body, { position: { x: 2, y: 2 }, force: true });
+    expect(behind.width).toBeGreaterThan(0);
+    expect(box.width).toBeGreaterThan(0);
+    expect(document.elementFromPoint(behind.x + 2, behind.y + 2)?.id).not.toBe('behind');
+    expect(answers).toEqual([]);
+    expect(dialog.open).toBe(true);
+  });
 });

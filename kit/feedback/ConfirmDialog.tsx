@@ -28,7 +28,6 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
   useEffect(() => {
     onCancelRef.current = onCancel;
   });
-  const unmounting = useRef(false);
   const titleId = useId();
   const bodyId = useId();
   const hasBody = body !== undefined && body !== null && body !== false;
@@ -39,8 +38,17 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
     const opener = dialog.ownerDocument.activeElement;
     if (!dialog.open) dialog.showModal();
     cancelRef.current?.focus();
+    // The web view may close a modal dialog whatever the page says (repeated close requests): that is
+    // a cancel, and the question stays on screen for as long as the owner keeps asking it. A close that
+    // finds the dialog open again is the one a cleanup made before the effect ran anew (StrictMode).
+    const onClose = () => {
+      if (dialog.open || !dialog.isConnected) return;
+      onCancelRef.current();
+      if (!dialog.open && dialog.isConnected) dialog.showModal();
+    };
+    dialog.addEventListener('close', onClose);
     return () => {
-      unmounting.current = true;
+      dialog.removeEventListener('close', onClose);
       if (dialog.open) dialog.close();
       if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
     };
@@ -54,18 +62,11 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
     onCancelRef.current();
   };
   // Other close requests (focus outside the buttons, platform gestures) arrive as the native cancel.
+  // One the page may not refuse is followed by the close above, which answers it.
   const onNativeCancel = (event: SyntheticEvent<HTMLDialogElement>) => {
+    if (!event.nativeEvent.cancelable) return;
     event.preventDefault();
     onCancelRef.current();
-  };
-
-  // The web view may close a modal dialog whatever the page says (repeated close requests): that is a
-  // cancel, and the question stays on screen for as long as the owner keeps asking it.
-  const onNativeClose = (event: SyntheticEvent<HTMLDialogElement>) => {
-    if (unmounting.current) return;
-    const dialog = event.currentTarget;
-    onCancelRef.current();
-    if (!dialog.open && dialog.isConnected) dialog.showModal();
   };
 
   return (
@@ -76,7 +77,6 @@ function OpenConfirmDialog({ labels, body, danger = false, disabled = false, onC
       aria-describedby={hasBody ? bodyId : undefined}
       onKeyDown={onKeyDown}
       onCancel={onNativeCancel}
-      onClose={onNativeClose}
     >
       <h2 id={titleId} className="qzk-dialog-title">
         {labels.title}

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { beforeEach, expect, test } from 'vitest';
+import { beforeEach, describe, expect, test } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { mountRoot } from '../../test-support/mount';
 import { INITIAL_UPDATE_STATE, type UpdatePhase, type UpdateState } from './createUpdateController';
@@ -45,20 +45,31 @@ const closes = {
   'close()': async () => dialog()!.close(),
 };
 
-test.each(
-  (['offered', 'error', 'downloading', 'ready'] as const).flatMap((phase) =>
-    (Object.keys(closes) as (keyof typeof closes)[]).map((how) => [phase, how] as const),
-  ),
-)('in "%s", %s: "Later" where it is offered, else the dialog stays', async (phase, how) => {
-  mountRoot().render(<Page phase={phase} />);
-  await expect.poll(() => dialog()?.open).toBe(true);
-  await closes[how]();
-  await settle();
-  if (phase === 'offered' || phase === 'error') {
-    expect(calls).toEqual(['dismiss']);
-    expect(dialog()).toBeNull();
-  } else {
+// The page mounts under StrictMode in development, where every effect runs, is undone and runs again.
+describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ strict }) => {
+  test.each(['offered', 'error', 'downloading', 'ready'] as const)('in "%s", left alone: the dialog stays open and nothing is called', async (phase) => {
+    mountRoot({ strict }).render(<Page phase={phase} />);
+    await expect.poll(() => dialog()?.open).toBe(true);
+    await settle();
     expect(calls).toEqual([]);
     expect(dialog()!.matches(':modal')).toBe(true);
-  }
+  });
+
+  test.each(
+    (['offered', 'error', 'downloading', 'ready'] as const).flatMap((phase) =>
+      (Object.keys(closes) as (keyof typeof closes)[]).map((how) => [phase, how] as const),
+    ),
+  )('in "%s", %s: "Later" where it is offered, else the dialog stays', async (phase, how) => {
+    mountRoot({ strict }).render(<Page phase={phase} />);
+    await expect.poll(() => dialog()?.open).toBe(true);
+    await closes[how]();
+    await settle();
+    if (phase === 'offered' || phase === 'error') {
+      expect(calls).toEqual(['dismiss']);
+      expect(dialog()).toBeNull();
+    } else {
+      expect(calls).toEqual([]);
+      expect(dialog()!.matches(':modal')).toBe(true);
+    }
+  });
 });

@@ -39,8 +39,13 @@ function OpenUpdateDialog({ snapshot, lang = 'zh', onAccept, onDismiss, onRetry,
     const dialog = dialogRef.current;
     if (!dialog) return;
     // The web view closes a modal dialog on repeated Escape whatever the page answers: such a
-    // close is "Later" where that is offered, and is undone where it is not.
-    const onClose = () => (stepsOut() ? escape() : dialog.showModal());
+    // close is "Later" where that is offered, and is undone where it is not. A close that finds the
+    // dialog open again is the one a cleanup made before the effect ran anew (StrictMode).
+    const onClose = () => {
+      if (dialog.open) return;
+      if (stepsOut()) escape();
+      else dialog.showModal();
+    };
     dialog.addEventListener('close', onClose);
     return () => {
       dialog.removeEventListener('close', onClose);

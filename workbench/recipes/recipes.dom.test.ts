@@ -76,6 +76,19 @@ describe('saving recipes', () => {
     expect(names(store)).toEqual(['new']);
   });
 
+  test('entries a save or delete leaves alone are written back as stored, fields this version does not read included', async () => {
+    const newer = '{"id":"1-n","name":"newer","savedAt":1,"options":{"output":{"format":"image/avif","speed":4},"grain":{"amount":3}},"pinned":true}';
+    const stray = '{"note":"kept by hand"}';
+    const store = memoryStore(`[${newer},{"id":"2-o","name":"old","savedAt":2,"options":{}},${stray}]`);
+    const kept = () => JSON.parse(store.value!).filter((entry: { name?: string }) => entry.name !== 'added');
+    await saveRecipe('added', base, store);
+    expect(store.value).toContain(`[${newer},{"id":"2-o"`);
+    expect(store.value).toContain(stray);
+    expect(deleteRecipe('old', store).map((r) => r.name)).toEqual(['newer', 'added']);
+    expect(store.value!.startsWith(`[${newer},${stray},{"id"`)).toBe(true);
+    expect(kept()).toEqual([JSON.parse(newer), JSON.parse(stray)]);
+  });
+
   test('a write the storage refuses throws and leaves the stored list as it was', async () => {
     const store = memoryStore();
     await saveRecipe('kept', base, store);

@@ -143,12 +143,8 @@ function isRecipeEntry(value: unknown): value is Recipe {
   return entry !== null && typeof entry.name === 'string' && fieldsOf(entry.options) !== null;
 }
 
-/**
- * The stored list. Anything that is not a list reads as an empty one, entries without a text name
- * and an options record are skipped, and every recipe's options are read over the defaults, so a
- * damaged value never reaches the panels.
- */
-export function loadRecipes(store: KeyValueStore | undefined = pageStorage()): Recipe[] {
+/** The stored entries as they were written; anything that is not a list reads as an empty one. */
+function loadStoredEntries(store: KeyValueStore | undefined): unknown[] {
   let text: string | null;
   try {
     text = store ? store.getItem(RECIPES_KEY) : null;
@@ -156,20 +152,34 @@ export function loadRecipes(store: KeyValueStore | undefined = pageStorage()): R
     return [];
   }
   if (!text) return [];
-  let parsed: unknown;
   try {
-    parsed = JSON.parse(text);
+    const parsed: unknown = JSON.parse(text);
+    return Array.isArray(parsed) ? parsed : [];
   } catch {
     return [];
   }
-  if (!Array.isArray(parsed)) return [];
-  return parsed.filter(isRecipeEntry).map((recipe) => ({ ...recipe, options: readStoredOptions(recipe.options) }));
 }
 
-// A refused write (storage full, disabled) is thrown to the caller, which tells the user.
-function writeRecipes(store: KeyValueStore | undefined, list: Recipe[]): void {
+// Entries without a text name and an options record are skipped, and every recipe's options are read
+// over the defaults, so a damaged value never reaches the panels.
+function recipesOf(entries: readonly unknown[]): Recipe[] {
+  return entries.filter(isRecipeEntry).map((recipe) => ({ ...recipe, options: readStoredOptions(recipe.options) }));
+}
+
+/** The stored list as the panels use it. */
+export function loadRecipes(store: KeyValueStore | undefined = pageStorage()): Recipe[] {
+  return recipesOf(loadStoredEntries(store));
+}
+
+// Entries a change leaves alone go back exactly as they were stored: a field this version does not
+// read (written by a newer one, or by hand) is kept. A refused write (storage full, disabled) is
+// thrown to the caller.
+function replaceEntries(store: KeyValueStore | undefined, name: string, added: Recipe[]): Recipe[] {
   if (!store) throw new Error('local storage is not available');
-  store.setItem(RECIPES_KEY, JSON.stringify(list));
+  const kept = loadStoredEntries(store).filter((entry) => fieldsOf(entry)?.name !== name);
+  const entries = [...kept, ...added];
+  store.setItem(RECIPES_KEY, JSON.stringify(entries));
+  return recipesOf(entries);
 }
 
 function recipeId(now: number): string {
@@ -185,15 +195,11 @@ export async function saveRecipe(name: string, options: ProcessOptions, store: K
   if (trimmed === '') throw new Error('a recipe needs a name');
   const stored = await toStoredOptions(options);
   const savedAt = Date.now();
-  const list = [...loadRecipes(store).filter((recipe) => recipe.name !== trimmed), { id: recipeId(savedAt), name: trimmed, savedAt, options: stored }];
-  writeRecipes(store, list);
-  return list;
+  return replaceEntries(store, trimmed, [{ id: recipeId(savedAt), name: trimmed, savedAt, options: stored }]);
 }
 
 export function deleteRecipe(name: string, store: KeyValueStore | undefined = pageStorage()): Recipe[] {
-  const list = loadRecipes(store).filter((recipe) => recipe.name !== name);
-  writeRecipes(store, list);
-  return list;
+  return replaceEntries(store, name, []);
 }
 
 export function recipeOptions(recipe: Recipe): ProcessOptions {

@@ -41,6 +41,14 @@ CommandReply read_dir(const PickedFolders& scope, const CommandCall& call) {
     return CommandReply::ok(std::move(out));
 }
 
+CommandReply exists(const PickedFolders& scope, const CommandCall& call) {
+    const auto path = string_arg(call, "path");
+    if (!path) return fail_arg("exists", "path");
+    auto found = scope.exists(decoded_path(*path));
+    if (!found) return CommandReply::fail(found.error());
+    return CommandReply::ok(*found);
+}
+
 CommandReply read_file(const PickedFolders& scope, const CommandCall& call) {
     const auto path = string_arg(call, "path");
     if (!path) return fail_arg("read_file", "path");
@@ -92,12 +100,13 @@ std::optional<std::string> percent_decode(const std::string& in) {
 }
 
 bool is_fs_command(const std::string& command) {
-    return command == "read_dir" || command == "read_file" || command == "write_file";
+    return command == "exists" || command == "read_dir" || command == "read_file" || command == "write_file";
 }
 
 CommandHandler make_fs_handler(std::shared_ptr<const PickedFolders> scope) {
     return [scope = std::move(scope)](const CommandCall& call, const Respond& respond) {
-        if (call.name == "read_dir") respond(read_dir(*scope, call));
+        if (call.name == "exists") respond(exists(*scope, call));
+        else if (call.name == "read_dir") respond(read_dir(*scope, call));
         else if (call.name == "read_file") respond(read_file(*scope, call));
         else if (call.name == "write_file") respond(write_file(*scope, call));
         else return false;

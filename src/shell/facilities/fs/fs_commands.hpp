@@ -1,6 +1,6 @@
 #pragma once
-// "plugin:fs|read_dir", "plugin:fs|read_file" and "plugin:fs|write_file", checked against
-// the folders picked in this run. Qt-free, so it is tested directly.
+// "plugin:fs|exists", "plugin:fs|read_dir", "plugin:fs|read_file" and "plugin:fs|write_file",
+// checked against the folders picked in this run. Qt-free, so it is tested directly.
 #include <memory>
 #include <string>
 
@@ -9,7 +9,7 @@
 
 namespace morwick::fs_facility {
 
-// Answers read_dir, read_file and write_file, named bare; returns false for any other. Answers
+// Answers exists, read_dir, read_file and write_file, named bare; returns false for any other. Answers
 // on the calling thread, before it returns.
 CommandHandler make_fs_handler(std::shared_ptr<const PickedFolders> scope);
 

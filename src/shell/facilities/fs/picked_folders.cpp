@@ -92,6 +92,18 @@ Result<UniqueFd> PickedFolders::open_for_reading(const std::string& path, int fl
     return fd;
 }
 
+Result<bool> PickedFolders::exists(const std::string& path) const {
+    auto placed = place(path);
+    if (!placed) return error(placed.error());
+    if (!placed->root->valid()) return false;
+    int err = 0;
+    const UniqueFd fd = open_beneath(placed->root->get(), placed->root_path, placed->relative, O_PATH, err);
+    if (err == EXDEV) return way_out(path);
+    if (fd.valid()) return true;
+    if (err == ENOENT) return false;
+    return error("failed to check path " + path + ": " + reason(err));
+}
+
 Result<Beneath> PickedFolders::locate_for_writing(const std::string& path) const {
     auto placed = place(path);
     if (!placed) return error(placed.error());

@@ -36,6 +36,10 @@ public:
     // stay inside. `what` names the reading in a failure ("read file").
     Result<UniqueFd> open_for_reading(const std::string& path, int flags, std::string_view what) const;
 
+    // Whether something is at `path`, a link at the end followed while it stays inside, as a write
+    // there would follow it: false when nothing is; a way out, or any other failure, is an error.
+    Result<bool> exists(const std::string& path) const;
+
     // Where a write lands: the folder holding the file and the file's name, with a link at the
     // end followed while it stays inside. Never the chosen folder itself.
     Result<Beneath> locate_for_writing(const std::string& path) const;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -189,8 +191,8 @@ class FsRefusal : public FsCommands, public ::testing::WithParamInterface<Refuse
 TEST_P(FsRefusal, EveryCommandRefusesPathsOutsideThePickedFolders) {
     put(outside / "secret.png", "secret");
     const std::string path = GetParam().path(picked, outside);
-    for (CommandReply r : {call("read_dir", {{"path", path}}), call("read_file", {{"path", path}}),
-                           write(path, {6, 6, 6})}) {
+    for (CommandReply r : {call("exists", {{"path", path}}), call("read_dir", {{"path", path}}),
+                           call("read_file", {{"path", path}}), write(path, {6, 6, 6})}) {
         ASSERT_TRUE(r.is_error());
         EXPECT_THAT(r.error, HasSubstr("forbidden path: " + path));
     }
@@ -230,6 +232,30 @@ TEST_F(FsCommands, WritesDoNotFollowLinksLeadingOutside) {
     stdfs::create_symlink(picked / "sub" / "real.png", picked / "inside.png");
     ASSERT_FALSE(write((picked / "inside.png").string(), {7}).is_error());
     EXPECT_EQ(contents(picked / "sub" / "real.png"), Bytes{7});
+}
+
+TEST_F(FsCommands, ExistsAnswersWhatAWriteThereWouldReplace) {
+    put(picked / "a.png", "a");
+    put(outside / "secret.png", "secret");
+    stdfs::create_symlink(picked / "a.png", picked / "inside.png");
+    stdfs::create_symlink(picked / "gone.png", picked / "dangling.png");
+    stdfs::create_symlink(outside / "secret.png", picked / "out.png");
+    const auto exists = [&](const stdfs::path& p) { return call("exists", {{"path", p.string()}}); };
+    for (const auto& [p, found] : std::vector<std::pair<stdfs::path, bool>>{
+             {picked / "a.png", true},
+             {picked / "A.png", false},
+             {picked / "sub", true},
+             {picked, true},
+             {picked / "inside.png", true},
+             {picked / "dangling.png", false},
+             {picked / "sub" / "missing.png", false}}) {
+        CommandReply r = exists(p);
+        ASSERT_FALSE(r.is_error()) << p << ": " << r.error;
+        EXPECT_EQ(r.value, Json(found)) << p;
+    }
+    EXPECT_THAT(exists(picked / "out.png").error, HasSubstr("symbolic link"));
+    EXPECT_THAT(exists(picked / "a.png" / "b.png").error, HasSubstr("failed to check path"));
+    EXPECT_THAT(call("exists").error, HasSubstr("`path`"));
 }
 
 TEST_F(FsCommands, MalformedCallsFailWithoutTouchingDisk) {
