@@ -1,11 +1,15 @@
-// The application's styles on the real components, in a real browser: rail rows, the sidebar's
-// tabs and the recipe field at the narrowest pane widths in every language, and the stage's overlays.
+// The application's styles on the real components, in a real browser: rail rows and the recipe field
+// at the narrowest pane widths and the sidebar's tabs at every sidebar width, in every language, and
+// the stage's overlays.
 import { act, type ReactNode } from 'react';
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, onTestFinished, test } from 'vitest';
 import { APP_LANGS, i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
 import './styles.css';
-import { render } from '../test-support/mount';
+import { contrastRatio, over, parseColour } from '../kit/styles/contrast';
+import { mountRoot, render } from '../test-support/mount';
+import { until } from '../test-support/wait';
+import { SingleStage } from './canvas/SingleStage';
 import type { EditMap } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import { FileList } from './rail/FileList';
@@ -55,37 +59,6 @@ describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
     expect(outside.map((el) => el.className)).toEqual([]);
   });
 
-  test("the sidebar's tabs stay on one row with no label cut, and a chosen tab scrolls into view", () => {
-    show(
-      lang,
-      <aside className="pane" data-pane="sidebar" style={{ width: NARROWEST_SIDEBAR }}>
-        <Sidebar
-          options={DEFAULT_OPTIONS}
-          onChange={() => {}}
-          disabled={false}
-          fileCount={0}
-          progress={null}
-          onRun={() => {}}
-          mode="batch"
-          onModeChange={() => {}}
-          tool="compare"
-          hasSelection={false}
-          edit={undefined}
-          onEditChange={() => {}}
-        />
-      </aside>,
-    );
-    const row = document.querySelector('.tabs')!;
-    const tabs = [...row.querySelectorAll<HTMLElement>('button')];
-    expect(tabs).toHaveLength(5);
-    expect(new Set(tabs.map((tab) => Math.round(rect(tab).top))).size).toBe(1);
-    for (const tab of tabs) expect(tab.scrollWidth).toBeLessThanOrEqual(tab.clientWidth);
-    const last = tabs[tabs.length - 1];
-    act(() => last.click());
-    expect(rect(last).right).toBeLessThanOrEqual(rect(row).right + 0.5);
-    expect(rect(last).left).toBeGreaterThanOrEqual(rect(row).left - 0.5);
-  });
-
   test("the recipe name's placeholder fits its field", () => {
     show(
       lang,
@@ -107,6 +80,48 @@ describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
     const save = document.querySelector<HTMLElement>('.recipes button.primary')!;
     expect(save.scrollWidth).toBeLessThanOrEqual(save.clientWidth);
   });
+});
+
+/** Every sidebar width the layouts give beside the canvas: the narrowest, the one at 1400 px, the widest. */
+const SIDEBAR_WIDTHS = [NARROWEST_SIDEBAR, 336, 372];
+const TAB_CASES = APP_LANGS.flatMap((lang) => SIDEBAR_WIDTHS.map((width) => ({ lang, width })));
+
+test.each(TAB_CASES)("the sidebar's tabs show every label whole at $width px in $lang, with nothing to scroll, and stay put when chosen", ({ lang, width }) => {
+  show(
+    lang,
+    <aside className="pane" data-pane="sidebar" style={{ width }}>
+      <Sidebar
+        options={DEFAULT_OPTIONS}
+        onChange={() => {}}
+        disabled={false}
+        fileCount={0}
+        progress={null}
+        onRun={() => {}}
+        mode="batch"
+        onModeChange={() => {}}
+        tool="compare"
+        hasSelection={false}
+        edit={undefined}
+        onEditChange={() => {}}
+      />
+    </aside>,
+  );
+  const row = document.querySelector<HTMLElement>('.tabs')!;
+  const tabs = [...row.querySelectorAll<HTMLElement>('button')];
+  expect(tabs).toHaveLength(5);
+  const boxes = () => tabs.map((tab) => [rect(tab).left, rect(tab).top, rect(tab).width].map(Math.round).join(' ')).concat(String(rect(row).height));
+  const laidOut = boxes();
+  for (const tab of tabs) {
+    act(() => tab.click());
+    expect(tab.classList.contains('active')).toBe(true);
+    // The label, in bold now, fits its tab and the tab lies inside the row.
+    expect(tab.scrollWidth, tab.textContent!).toBeLessThanOrEqual(tab.clientWidth);
+    expect(rect(tab).left).toBeGreaterThanOrEqual(rect(row).left);
+    expect(rect(tab).right).toBeLessThanOrEqual(rect(row).right);
+    expect(boxes()).toEqual(laidOut);
+  }
+  expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
+  expect(getComputedStyle(row).overflowX).toBe('visible');
 });
 
 describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) => {
@@ -132,5 +147,53 @@ describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) =>
       expect(s.borderTopWidth).toBe('2px');
       expect(s.borderTopColor).not.toMatch(/rgba\(.*,\s*0(\.\d+)?\)$/);
     }
+  });
+
+  test("the watermark tool's empty hint lies on a backing of its own, readable over any picture", async () => {
+    document.documentElement.classList.toggle('light', theme === 'light');
+    const canvas = new OffscreenCanvas(320, 200);
+    const ctx = canvas.getContext('2d')!;
+    ctx.fillStyle = '#808080';
+    ctx.fillRect(0, 0, 320, 200);
+    const file = new File([await canvas.convertToBlob({ type: 'image/png' })], 'plain.png', { type: 'image/png' });
+    const url = URL.createObjectURL(file);
+    onTestFinished(() => URL.revokeObjectURL(url));
+    // Left to React's scheduler: the stage lays the picture out once it has loaded.
+    mountRoot().render(
+      <LangProvider>
+        <div style={{ width: 400, height: 300, display: 'flex', flexDirection: 'column' }}>
+          <SingleStage
+            file={file}
+            edit={undefined}
+            tool="watermark"
+            onWatermarkChange={() => {}}
+            live={null}
+            sourceUrl={url}
+            logoUrl={null}
+            cropRatio="free"
+            cropOnShown={null}
+            regionsOnShown={[]}
+            onSelection={() => {}}
+          />
+        </div>
+      </LangProvider>,
+    );
+    await until(() => document.querySelector('.wm-empty-hint') !== null, 'the hint over the picture');
+    const hint = document.querySelector<HTMLElement>('.wm-empty-hint')!;
+    expect(hint.textContent).toBe(i18n.t('single.wmAddOnCanvas'));
+    // The text and its backing, from the text out to the stage: every layer on the way is opaque
+    // or clear, so what lies under the backing is the backing alone, never the picture.
+    const text = hint.querySelector<HTMLElement>('span')!;
+    expect(text.textContent).toBe(hint.textContent);
+    const backing = parseColour(getComputedStyle(text).backgroundColor);
+    expect(backing.a).toBe(1);
+    for (let el: HTMLElement | null = text; el && !el.classList.contains('region-stage'); el = el.parentElement) expect(getComputedStyle(el).opacity).toBe('1');
+    const ink = over(parseColour(getComputedStyle(text).color), backing);
+    expect(contrastRatio(ink, backing)).toBeGreaterThanOrEqual(4.5);
+    // The backing holds the whole text and lies on the picture.
+    const picture = rect(document.querySelector('.image-box')!);
+    expect(rect(text).left).toBeGreaterThanOrEqual(picture.left);
+    expect(rect(text).right).toBeLessThanOrEqual(picture.right);
+    expect(text.scrollWidth).toBeLessThanOrEqual(text.clientWidth);
   });
 });
