@@ -9,6 +9,7 @@ import './styles.css';
 import { contrastRatio, over, parseColour } from '../kit/styles/contrast';
 import { mountRoot, render } from '../test-support/mount';
 import { until } from '../test-support/wait';
+import { CanvasEditor } from './canvas/CanvasEditor';
 import { SingleStage } from './canvas/SingleStage';
 import type { EditMap } from './edits';
 import { DEFAULT_OPTIONS } from './options';
@@ -33,6 +34,8 @@ function show(lang: string, content: ReactNode) {
 const rect = (el: Element) => el.getBoundingClientRect();
 /** The narrowest sidebar: 24 % of the window is below 312 px up to a window of 1300 px. */
 const NARROWEST_SIDEBAR = 312;
+/** The narrowest canvas inside its pane: the three panes at 1181 px, or two columns at the smallest window (860 px). */
+const NARROWEST_CANVAS = 507;
 
 describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
   test("an edited file's rail row keeps a readable part of its name, the badge and the size, all inside the row", () => {
@@ -57,6 +60,36 @@ describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
     const inner = { left: rect(row).left + 1, right: rect(row).right - 1 };
     const outside = [...row.querySelectorAll('*')].filter((el) => rect(el).left < inner.left - 0.5 || rect(el).right > inner.right + 0.5);
     expect(outside.map((el) => el.className)).toEqual([]);
+  });
+
+  test('the single-image tools and the crop ratio share one line on the narrowest canvas, so a tool switch never rewraps the bar', () => {
+    show(
+      lang,
+      <div style={{ width: NARROWEST_CANVAS, height: 500, display: 'flex', flexDirection: 'column' }}>
+        <CanvasEditor
+          file={null}
+          result={null}
+          edit={{ crop: { x: 0, y: 0, width: 0.5, height: 0.5 }, mosaic: { mode: 'pixelate', pixelSize: 24, regions: [{ x: 0, y: 0, width: 0.2, height: 0.2 }] } }}
+          mode="single"
+          tool="crop"
+          options={DEFAULT_OPTIONS}
+          onToolChange={() => {}}
+          onCropChange={() => {}}
+          onMosaicChange={() => {}}
+          onWatermarkChange={() => {}}
+          onChooseFiles={() => {}}
+        />
+      </div>,
+    );
+    const line = (selector: string) => [...document.querySelectorAll(selector)].map((el) => Math.round(rect(el).top + rect(el).height / 2));
+    const controls = line('.canvas-controls > *');
+    expect(controls).toHaveLength(2);
+    expect(new Set(controls).size).toBe(1);
+    // Both undo chips fit beside each other on the status line.
+    const chips = line('.canvas-status > .chip');
+    expect(chips).toHaveLength(2);
+    expect(new Set(chips).size).toBe(1);
+    for (const chip of document.querySelectorAll<HTMLElement>('.canvas-status > .chip')) expect(rect(chip).right).toBeLessThanOrEqual(rect(document.querySelector('.canvas-status')!).right);
   });
 
   test("the recipe name's placeholder fits its field", () => {
