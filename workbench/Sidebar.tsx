@@ -74,7 +74,9 @@ export function Sidebar(props: SidebarProps) {
                 role="tab"
                 aria-selected={tab === entry.tab}
                 className={tab === entry.tab ? 'active' : undefined}
+                // The label again, for the bold copy that reserves the tab's width; the name stays the label alone.
                 data-label={t(entry.key)}
+                aria-label={t(entry.key)}
                 onClick={() => setTab(entry.tab)}
               >
                 {t(entry.key)}

@@ -3,6 +3,7 @@
 // the stage's overlays.
 import { act, type ReactNode } from 'react';
 import { afterEach, describe, expect, onTestFinished, test } from 'vitest';
+import { page } from 'vitest/browser';
 import { APP_LANGS, i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
 import './styles.css';
@@ -152,6 +153,8 @@ test.each(TAB_CASES)("the sidebar's tabs show every label whole at $width px in 
     expect(rect(tab).left).toBeGreaterThanOrEqual(rect(row).left);
     expect(rect(tab).right).toBeLessThanOrEqual(rect(row).right);
     expect(boxes()).toEqual(laidOut);
+    // What reserves the bold width stays out of the tab's name.
+    expect(page.getByRole('tab', { name: tab.textContent!, exact: true }).elements()).toEqual([tab]);
   }
   expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
   expect(getComputedStyle(row).overflowX).toBe('visible');
