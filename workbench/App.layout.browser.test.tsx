@@ -90,20 +90,27 @@ describe.each(SIZES)('$width x $height ($layout), seven files and a report', ({ 
 
   afterAll(() => view.unmount());
 
-  test('batch: the compare view fills the free height beside the rail, never more, and shows the whole photo', async () => {
+  test('batch: the compare view fills the free height beside the rail, never more, and shows the whole photo, also after a resize', async () => {
     scroller().scrollTop = 0;
     const after = () => view.container.querySelector<HTMLImageElement>('.compare img.compare-after');
     await until(() => after()?.complete === true && after()!.naturalWidth > 0, 'the processed photo');
-    const [rail, canvas] = [box(q('[data-pane="rail"]')), box(q('[data-pane="canvas"]'))];
     // The row ends 14 px above the visible area's bottom (two columns) or above the footer (three panes).
-    const bottom = layout === 'two columns' ? box(scroller()).bottom - 14 : box(q('.app-footer')).top - 14;
-    expect(canvas.bottom).toBeCloseTo(bottom, 0);
-    expect(rail.bottom).toBeCloseTo(bottom, 0);
-    expectOnScreen('compare view', box(q('.compare')));
-    expectOnScreen('photo', shownPicture(after()!));
+    const bottom = () => (layout === 'two columns' ? box(scroller()).bottom - 14 : box(q('.app-footer')).top - 14);
+    const expectFitted = (what: string) => {
+      expect(box(q('[data-pane="canvas"]')).bottom, what).toBeCloseTo(bottom(), 0);
+      expect(box(q('[data-pane="rail"]')).bottom, what).toBeCloseTo(bottom(), 0);
+      expectOnScreen(`${what}: compare view`, box(q('.compare')));
+      expectOnScreen(`${what}: photo`, shownPicture(after()!));
+    };
+    expectFitted('as opened');
     // The rail's list scrolls inside the rail.
     const railBody = q('[data-pane="rail"] .pane-body');
     expect(railBody.scrollHeight).toBeGreaterThan(railBody.clientHeight);
+    await page.viewport(width, height - 100);
+    await until(() => Math.abs(box(q('[data-pane="canvas"]')).bottom - bottom()) < 1, 'the row follows the window');
+    expectFitted('a shorter window');
+    await page.viewport(width, height);
+    await until(() => Math.abs(box(q('[data-pane="canvas"]')).bottom - bottom()) < 1, 'the row follows the window back');
   });
 
   test('single image: the whole photo is on screen, and neither a tool switch nor a pending render moves it', async () => {

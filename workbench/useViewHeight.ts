@@ -2,8 +2,8 @@ import { useCallback, useRef } from 'react';
 
 /**
  * A ref setter that keeps the attached scroll box's visible height in its `--view-h` property, so
- * that rows under it can be sized from the window while the box itself grows with its content.
- * It writes the property directly: a window resize lays the page out again without a render.
+ * that rows inside it can be sized to fit on screen while the content as a whole scrolls. It writes
+ * the property directly: a window resize lays the page out again without a render.
  */
 export function useViewHeight<T extends HTMLElement>(): (element: T | null) => void {
   const observer = useRef<ResizeObserver | null>(null);
@@ -11,10 +11,14 @@ export function useViewHeight<T extends HTMLElement>(): (element: T | null) => v
     observer.current?.disconnect();
     observer.current = null;
     if (!element) return;
-    // The first observation arrives before the first paint, so the page is never shown unsized.
+    // The first observation arrives before the first paint, so the page is never shown unsized. A
+    // scroll bar coming or going changes only the width: then nothing is written and nothing restyled.
+    let written = -1;
     observer.current = new ResizeObserver((entries) => {
-      const rect = entries[0]?.contentRect;
-      if (rect) element.style.setProperty('--view-h', `${rect.height}px`);
+      const height = entries[0]?.contentRect.height;
+      if (height === undefined || height === written) return;
+      written = height;
+      element.style.setProperty('--view-h', `${height}px`);
     });
     observer.current.observe(element);
   }, []);
