@@ -135,3 +135,70 @@ test('maximising frames the application by 8 px; restoring removes the frame', a
   }, 'the restored page', 15000);
   expect(restored.header).toEqual({ left: 0, top: 0, right: restored.width });
 });
+
+/** Where the photo shows in the canvas pane: the compare view's fitted picture or the stage's image box. */
+const photoOnScreen = () =>
+  app.page.evaluate(() => {
+    const img = document.querySelector<HTMLImageElement>('[data-pane="canvas"] .compare img.compare-after');
+    const stage = document.querySelector('[data-pane="canvas"] .region-stage .image-box');
+    let photo: { top: number; bottom: number; left: number; right: number } | null = null;
+    if (stage) photo = stage.getBoundingClientRect();
+    else if (img && img.complete && img.naturalWidth > 0) {
+      const r = img.getBoundingClientRect();
+      const s = Math.min(r.width / img.naturalWidth, r.height / img.naturalHeight);
+      const [w, h] = [img.naturalWidth * s, img.naturalHeight * s];
+      photo = { left: r.left + (r.width - w) / 2, right: r.left + (r.width + w) / 2, top: r.top + (r.height - h) / 2, bottom: r.top + (r.height + h) / 2 };
+    }
+    const scroller = document.querySelector('.app-scroll')!;
+    return {
+      photo: photo && { top: photo.top, bottom: photo.bottom, left: photo.left, right: photo.right },
+      below: document.querySelector('.topbar')!.getBoundingClientRect().bottom,
+      window: [innerWidth, innerHeight],
+      scrolled: scroller.scrollTop,
+    };
+  });
+
+test('with seven files and a report the whole photo is on screen in both modes, at the starting size and maximised', async () => {
+  await app.page.evaluate(async () => {
+    const transfer = new DataTransfer();
+    for (let i = 0; i < 7; i++) {
+      // A tall photo first, so that the stage's height decides its fit.
+      const [w, h] = i === 0 ? [600, 900] : [1200, 800];
+      const canvas = new OffscreenCanvas(w, h);
+      const ctx = canvas.getContext('2d')!;
+      ctx.fillStyle = `hsl(${i * 45} 60% 50%)`;
+      ctx.fillRect(0, 0, w, h);
+      transfer.items.add(new File([await canvas.convertToBlob({ type: 'image/png' })], `photo-${i}.png`, { type: 'image/png' }));
+    }
+    const zone = document.querySelector('.dropzone')!;
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  await app.page.waitForFunction(() => document.querySelectorAll('[data-pane="rail"] .file-item').length === 7);
+  await app.page.click('.run-button');
+  await app.page.waitForFunction(() => document.querySelectorAll('[data-pane="rail"] .results-list .file-item').length === 7, { timeout: 60_000 });
+  const middle = '.qzk-winheader-controls button:nth-child(2)';
+  const settled = () => app.page.waitForFunction(() => document.querySelector('.rendering-hint') === null && document.querySelector('[data-pane="canvas"] img'), { timeout: 30_000 });
+  for (const size of ['starting', 'maximised'] as const) {
+    if (size === 'maximised') {
+      await app.page.click(middle);
+      await until(async () => (await frame()).maximized && (await frame()).width === 1280, 'the maximised page', 15000);
+    }
+    for (const mode of [1, 2]) {
+      await app.page.click(`.mode-switch button:nth-child(${mode})`);
+      await settled();
+      // Clicking scrolled the sidebar into view: back to the top, where the canvas is.
+      await app.page.evaluate(() => document.querySelector('.app-scroll')!.scrollTo(0, 0));
+      const seen = await until(async () => {
+        const s = await photoOnScreen();
+        return s.photo ? s : undefined;
+      }, 'the photo');
+      const where = `${size}, ${mode === 1 ? 'batch' : 'single image'}: ${JSON.stringify(seen)}`;
+      expect(seen.scrolled, where).toBe(0);
+      expect(seen.photo!.top, where).toBeGreaterThanOrEqual(seen.below);
+      expect(seen.photo!.bottom, where).toBeLessThanOrEqual(seen.window[1]);
+      expect(seen.photo!.right, where).toBeLessThanOrEqual(seen.window[0]);
+    }
+  }
+  await app.page.click(middle);
+  await until(async () => !(await frame()).maximized, 'the restored page', 15000);
+});

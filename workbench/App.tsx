@@ -23,6 +23,7 @@ import { SettingsPage } from './settings/SettingsPage';
 import { Sidebar } from './Sidebar';
 import { ToastContext } from './toast';
 import { useShortcuts } from './useShortcuts';
+import { useViewHeight } from './useViewHeight';
 import { useWorkbench } from './useWorkbench';
 
 export function App() {
@@ -34,6 +35,7 @@ export function App() {
   const workbench = useWorkbench(push);
   const fileInput = useRef<HTMLInputElement>(null);
   useShortcuts(workbench);
+  const viewHeight = useViewHeight<HTMLDivElement>();
 
   useEffect(() => themeController.init(), []);
   const themePref = useSyncExternalStore(themeController.subscribe, themeController.getPref, themeController.getPref);
@@ -59,7 +61,7 @@ export function App() {
         </div>
       )}
       {/* Only the page under the title bar scrolls, so its scroll bar never runs beside the title bar. */}
-      <div className="app-scroll">
+      <div className="app-scroll" ref={viewHeight}>
         <header className="topbar">
           <div className="brand">
             <div className="brand-mark">图</div>

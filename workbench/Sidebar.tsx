@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import type { ProcessOptions } from '../engine/records';
 import { useT } from '../kit';
 import type { FileEdit } from './edits';
@@ -50,19 +50,6 @@ export function Sidebar(props: SidebarProps) {
   const [tab, setTab] = useState<SidebarTab>('export');
   const percent = progress ? progressPercent(progress.done, progress.total) : 0;
   const toolTitle = TOOL_TITLE_KEYS[tool];
-  const tabRow = useRef<HTMLDivElement>(null);
-
-  // A tab row wider than the pane scrolls sideways: keep the chosen tab, at its bold width, in view.
-  useLayoutEffect(() => {
-    const row = tabRow.current;
-    const active = row?.querySelector('.active');
-    if (!row || !active) return;
-    const [a, r, margin] = [active.getBoundingClientRect(), row.getBoundingClientRect(), getComputedStyle(active)];
-    const right = a.right + (parseFloat(margin.marginRight) || 0);
-    const left = a.left - (parseFloat(margin.marginLeft) || 0);
-    if (right > r.right) row.scrollLeft += right - r.right;
-    else if (left < r.left) row.scrollLeft -= r.left - left;
-  }, [tab, mode]);
 
   return (
     <>
@@ -79,7 +66,7 @@ export function Sidebar(props: SidebarProps) {
 
       {mode === 'batch' ? (
         <>
-          <div className="tabs" role="tablist" ref={tabRow}>
+          <div className="tabs" role="tablist">
             {SIDEBAR_TABS.map((entry) => (
               <button
                 key={entry.tab}
@@ -87,6 +74,9 @@ export function Sidebar(props: SidebarProps) {
                 role="tab"
                 aria-selected={tab === entry.tab}
                 className={tab === entry.tab ? 'active' : undefined}
+                // The label again, for the bold copy that reserves the tab's width; the name stays the label alone.
+                data-label={t(entry.key)}
+                aria-label={t(entry.key)}
                 onClick={() => setTab(entry.tab)}
               >
                 {t(entry.key)}

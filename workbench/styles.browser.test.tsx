@@ -1,11 +1,17 @@
-// The application's styles on the real components, in a real browser: rail rows, the sidebar's
-// tabs and the recipe field at the narrowest pane widths in every language, and the stage's overlays.
+// The application's styles on the real components, in a real browser: rail rows and the recipe field
+// at the narrowest pane widths and the sidebar's tabs at every sidebar width, in every language, and
+// the stage's overlays.
 import { act, type ReactNode } from 'react';
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, onTestFinished, test } from 'vitest';
+import { page } from 'vitest/browser';
 import { APP_LANGS, i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
 import './styles.css';
-import { render } from '../test-support/mount';
+import { contrastRatio, over, parseColour } from '../kit/styles/contrast';
+import { mountRoot, render } from '../test-support/mount';
+import { until } from '../test-support/wait';
+import { CanvasEditor } from './canvas/CanvasEditor';
+import { SingleStage } from './canvas/SingleStage';
 import type { EditMap } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import { FileList } from './rail/FileList';
@@ -29,6 +35,8 @@ function show(lang: string, content: ReactNode) {
 const rect = (el: Element) => el.getBoundingClientRect();
 /** The narrowest sidebar: 24 % of the window is below 312 px up to a window of 1300 px. */
 const NARROWEST_SIDEBAR = 312;
+/** The narrowest canvas inside its pane: the three panes at 1181 px, or two columns at the smallest window (860 px). */
+const NARROWEST_CANVAS = 507;
 
 describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
   test("an edited file's rail row keeps a readable part of its name, the badge and the size, all inside the row", () => {
@@ -55,35 +63,34 @@ describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
     expect(outside.map((el) => el.className)).toEqual([]);
   });
 
-  test("the sidebar's tabs stay on one row with no label cut, and a chosen tab scrolls into view", () => {
+  test('the single-image tools and the crop ratio share one line on the narrowest canvas, so a tool switch never rewraps the bar', () => {
     show(
       lang,
-      <aside className="pane" data-pane="sidebar" style={{ width: NARROWEST_SIDEBAR }}>
-        <Sidebar
+      <div style={{ width: NARROWEST_CANVAS, height: 500, display: 'flex', flexDirection: 'column' }}>
+        <CanvasEditor
+          file={null}
+          result={null}
+          edit={{ crop: { x: 0, y: 0, width: 0.5, height: 0.5 }, mosaic: { mode: 'pixelate', pixelSize: 24, regions: [{ x: 0, y: 0, width: 0.2, height: 0.2 }] } }}
+          mode="single"
+          tool="crop"
           options={DEFAULT_OPTIONS}
-          onChange={() => {}}
-          disabled={false}
-          fileCount={0}
-          progress={null}
-          onRun={() => {}}
-          mode="batch"
-          onModeChange={() => {}}
-          tool="compare"
-          hasSelection={false}
-          edit={undefined}
-          onEditChange={() => {}}
+          onToolChange={() => {}}
+          onCropChange={() => {}}
+          onMosaicChange={() => {}}
+          onWatermarkChange={() => {}}
+          onChooseFiles={() => {}}
         />
-      </aside>,
+      </div>,
     );
-    const row = document.querySelector('.tabs')!;
-    const tabs = [...row.querySelectorAll<HTMLElement>('button')];
-    expect(tabs).toHaveLength(5);
-    expect(new Set(tabs.map((tab) => Math.round(rect(tab).top))).size).toBe(1);
-    for (const tab of tabs) expect(tab.scrollWidth).toBeLessThanOrEqual(tab.clientWidth);
-    const last = tabs[tabs.length - 1];
-    act(() => last.click());
-    expect(rect(last).right).toBeLessThanOrEqual(rect(row).right + 0.5);
-    expect(rect(last).left).toBeGreaterThanOrEqual(rect(row).left - 0.5);
+    const line = (selector: string) => [...document.querySelectorAll(selector)].map((el) => Math.round(rect(el).top + rect(el).height / 2));
+    const controls = line('.canvas-controls > *');
+    expect(controls).toHaveLength(2);
+    expect(new Set(controls).size).toBe(1);
+    // Both undo chips fit beside each other on the status line.
+    const chips = line('.canvas-status > .chip');
+    expect(chips).toHaveLength(2);
+    expect(new Set(chips).size).toBe(1);
+    for (const chip of document.querySelectorAll<HTMLElement>('.canvas-status > .chip')) expect(rect(chip).right).toBeLessThanOrEqual(rect(document.querySelector('.canvas-status')!).right);
   });
 
   test("the recipe name's placeholder fits its field", () => {
@@ -109,6 +116,50 @@ describe.each(APP_LANGS)('at the narrowest pane widths, %s', (lang) => {
   });
 });
 
+/** Every sidebar width the layouts give beside the canvas: the narrowest, the one at 1400 px, the widest. */
+const SIDEBAR_WIDTHS = [NARROWEST_SIDEBAR, 336, 372];
+const TAB_CASES = APP_LANGS.flatMap((lang) => SIDEBAR_WIDTHS.map((width) => ({ lang, width })));
+
+test.each(TAB_CASES)("the sidebar's tabs show every label whole at $width px in $lang, with nothing to scroll, and stay put when chosen", ({ lang, width }) => {
+  show(
+    lang,
+    <aside className="pane" data-pane="sidebar" style={{ width }}>
+      <Sidebar
+        options={DEFAULT_OPTIONS}
+        onChange={() => {}}
+        disabled={false}
+        fileCount={0}
+        progress={null}
+        onRun={() => {}}
+        mode="batch"
+        onModeChange={() => {}}
+        tool="compare"
+        hasSelection={false}
+        edit={undefined}
+        onEditChange={() => {}}
+      />
+    </aside>,
+  );
+  const row = document.querySelector<HTMLElement>('.tabs')!;
+  const tabs = [...row.querySelectorAll<HTMLElement>('button')];
+  expect(tabs).toHaveLength(5);
+  const boxes = () => tabs.map((tab) => [rect(tab).left, rect(tab).top, rect(tab).width].map(Math.round).join(' ')).concat(String(rect(row).height));
+  const laidOut = boxes();
+  for (const tab of tabs) {
+    act(() => tab.click());
+    expect(tab.classList.contains('active')).toBe(true);
+    // The label, in bold now, fits its tab and the tab lies inside the row.
+    expect(tab.scrollWidth, tab.textContent!).toBeLessThanOrEqual(tab.clientWidth);
+    expect(rect(tab).left).toBeGreaterThanOrEqual(rect(row).left);
+    expect(rect(tab).right).toBeLessThanOrEqual(rect(row).right);
+    expect(boxes()).toEqual(laidOut);
+    // What reserves the bold width stays out of the tab's name.
+    expect(page.getByRole('tab', { name: tab.textContent!, exact: true }).elements()).toEqual([tab]);
+  }
+  expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
+  expect(getComputedStyle(row).overflowX).toBe('visible');
+});
+
 describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) => {
   test('the crop rectangle and a mosaic region are outlines with at most a faint tint, so the picture shows', () => {
     document.documentElement.classList.toggle('light', theme === 'light');
@@ -132,5 +183,54 @@ describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) =>
       expect(s.borderTopWidth).toBe('2px');
       expect(s.borderTopColor).not.toMatch(/rgba\(.*,\s*0(\.\d+)?\)$/);
     }
+  });
+
+  test("the watermark tool's empty hint lies on a backing of its own, readable over any picture", async () => {
+    document.documentElement.classList.toggle('light', theme === 'light');
+    const canvas = new OffscreenCanvas(320, 200);
+    const ctx = canvas.getContext('2d')!;
+    ctx.fillStyle = '#808080';
+    ctx.fillRect(0, 0, 320, 200);
+    const file = new File([await canvas.convertToBlob({ type: 'image/png' })], 'plain.png', { type: 'image/png' });
+    const url = URL.createObjectURL(file);
+    onTestFinished(() => URL.revokeObjectURL(url));
+    // Left to React's scheduler: the stage lays the picture out once it has loaded.
+    mountRoot().render(
+      <LangProvider>
+        <div style={{ width: 400, height: 300, display: 'flex', flexDirection: 'column' }}>
+          <SingleStage
+            file={file}
+            edit={undefined}
+            tool="watermark"
+            onWatermarkChange={() => {}}
+            live={null}
+            sourceUrl={url}
+            sourceFailed={false}
+            logoUrl={null}
+            cropRatio="free"
+            cropOnShown={null}
+            regionsOnShown={[]}
+            onSelection={() => {}}
+          />
+        </div>
+      </LangProvider>,
+    );
+    await until(() => document.querySelector('.wm-empty-hint') !== null, 'the hint over the picture');
+    const hint = document.querySelector<HTMLElement>('.wm-empty-hint')!;
+    expect(hint.textContent).toBe(i18n.t('single.wmAddOnCanvas'));
+    // The text and its backing, from the text out to the stage: every layer on the way is opaque
+    // or clear, so what lies under the backing is the backing alone, never the picture.
+    const text = hint.querySelector<HTMLElement>('span')!;
+    expect(text.textContent).toBe(hint.textContent);
+    const backing = parseColour(getComputedStyle(text).backgroundColor);
+    expect(backing.a).toBe(1);
+    for (let el: HTMLElement | null = text; el && !el.classList.contains('region-stage'); el = el.parentElement) expect(getComputedStyle(el).opacity).toBe('1');
+    const ink = over(parseColour(getComputedStyle(text).color), backing);
+    expect(contrastRatio(ink, backing)).toBeGreaterThanOrEqual(4.5);
+    // The backing holds the whole text and lies on the picture.
+    const picture = rect(document.querySelector('.image-box')!);
+    expect(rect(text).left).toBeGreaterThanOrEqual(picture.left);
+    expect(rect(text).right).toBeLessThanOrEqual(picture.right);
+    expect(text.scrollWidth).toBeLessThanOrEqual(text.clientWidth);
   });
 });

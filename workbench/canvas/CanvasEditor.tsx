@@ -81,53 +81,67 @@ export function CanvasEditor(props: CanvasEditorProps) {
   };
 
   const cropOnShown = edit?.crop ? mapRect(edit.crop, ORIGINAL_FRAME, shownFrame, originalSize) : null;
+  const meta = [
+    file ? t('canvas.metaOriginal', { size: formatBytes(file.size) }) : '',
+    live ? ' · ' + t('canvas.metaLive', { w: live.width, h: live.height }) : '',
+    result ? ' ' + t('canvas.metaResult', { w: result.width, h: result.height, size: formatBytes(result.blob.size) }) : '',
+  ].join('');
   const regionsOnShown = edit?.mosaic ? regionsOnPicture(edit.mosaic, shownFrame) : [];
 
   return (
     <div className="canvas-editor">
-      <div className="canvas-tools">
-        <div className="seg">
-          {mode === 'batch' ? (
-            <button type="button" className="active">
-              {t('view.compare')}
-            </button>
-          ) : (
-            SINGLE_TOOLS.map(({ tool: entry, key, Icon }) => (
-              <button key={entry} type="button" className={tool === entry ? 'active' : undefined} onClick={() => onToolChange(entry)}>
-                <Icon />
-                {t(key)}
+      {/* Two parts of fixed height: the tool controls, then a status line whose contents come and go
+          without moving the stage (chips, the render state, the sizes, each on one line). In single mode
+          the status has a line of its own, so a tool's own control never changes how the bar wraps. */}
+      <div className={mode === 'single' ? 'canvas-tools single' : 'canvas-tools'}>
+        <div className="canvas-controls">
+          <div className="seg">
+            {mode === 'batch' ? (
+              <button type="button" className="active">
+                {t('view.compare')}
               </button>
-            ))
+            ) : (
+              SINGLE_TOOLS.map(({ tool: entry, key, Icon }) => (
+                <button key={entry} type="button" className={tool === entry ? 'active' : undefined} onClick={() => onToolChange(entry)}>
+                  <Icon />
+                  {t(key)}
+                </button>
+              ))
+            )}
+          </div>
+          {mode === 'single' && tool === 'crop' && (
+            <select aria-label={t('tool.crop')} value={cropRatio} onChange={(event) => setCropRatio(event.currentTarget.value as CropRatio)}>
+              {CROP_RATIOS.map((row) => (
+                <option key={row.value} value={row.value}>
+                  {t(row.key)}
+                </option>
+              ))}
+            </select>
           )}
         </div>
-        {mode === 'single' && tool === 'crop' && (
-          <select aria-label={t('tool.crop')} value={cropRatio} onChange={(event) => setCropRatio(event.currentTarget.value as CropRatio)}>
-            {CROP_RATIOS.map((row) => (
-              <option key={row.value} value={row.value}>
-                {t(row.key)}
-              </option>
-            ))}
-          </select>
-        )}
-        {mode === 'single' && edit?.crop && (
-          <button type="button" className="chip" onClick={() => onCropChange(undefined)}>
-            {t('edit.chipCrop')}
-            <CloseIcon />
-          </button>
-        )}
-        {mode === 'single' && regionCount > 0 && (
-          <button type="button" className="chip" onClick={() => onMosaicChange(undefined)}>
-            {t('edit.chipMosaic', { n: regionCount })}
-            <CloseIcon />
-          </button>
-        )}
-        {rendering && <span className="rendering-hint">{t('edit.rendering')}</span>}
-        {error && <span className="rendering-hint render-error">{error.message ?? t('edit.renderFailed')}</span>}
-        <span className="canvas-meta">
-          {file ? t('canvas.metaOriginal', { size: formatBytes(file.size) }) : ''}
-          {live ? ' · ' + t('canvas.metaLive', { w: live.width, h: live.height }) : ''}
-          {result ? ' ' + t('canvas.metaResult', { w: result.width, h: result.height, size: formatBytes(result.blob.size) }) : ''}
-        </span>
+        <div className="canvas-status">
+          {mode === 'single' && edit?.crop && (
+            <button type="button" className="chip" onClick={() => onCropChange(undefined)}>
+              {t('edit.chipCrop')}
+              <CloseIcon />
+            </button>
+          )}
+          {mode === 'single' && regionCount > 0 && (
+            <button type="button" className="chip" onClick={() => onMosaicChange(undefined)}>
+              {t('edit.chipMosaic', { n: regionCount })}
+              <CloseIcon />
+            </button>
+          )}
+          {rendering && <span className="rendering-hint">{t('edit.rendering')}</span>}
+          {error && (
+            <span className="rendering-hint render-error" title={error.message ?? t('edit.renderFailed')}>
+              {error.message ?? t('edit.renderFailed')}
+            </span>
+          )}
+          <span className="canvas-meta" title={meta}>
+            {meta}
+          </span>
+        </div>
       </div>
       {tool === 'compare' ? (
         <CompareView

@@ -183,7 +183,11 @@ export function SingleStage(props: SingleStageProps) {
           ))}
           <SelectionOverlay selection={selection} />
           {placed && <WatermarkHandle watermark={placed} fit={fit} natural={natural} logoUrl={logoUrl} />}
-          {tool === 'watermark' && !placed && <div className="wm-empty-hint">{t('single.wmAddOnCanvas')}</div>}
+          {tool === 'watermark' && !placed && (
+            <div className="wm-empty-hint">
+              <span>{t('single.wmAddOnCanvas')}</span>
+            </div>
+          )}
         </div>
       )}
     </div>
