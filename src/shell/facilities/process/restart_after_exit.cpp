@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "lib/memory/memory_setting.hpp"
+
 namespace morwick::process_facility {
 
 Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments) {
@@ -20,6 +22,8 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string path = program;
+    // The next start decides its allocator setting afresh from what the user gave.
+    const auto environment = memory_setting::environment_for_started_programs();
     sigset_t nothing_blocked;
     sigemptyset(&nothing_blocked);
     rlimit descriptors{};
@@ -66,7 +70,7 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
         while (::read(pipe_fds[0], &byte, 1) != 0) {
             if (errno != EINTR) break;
         }
-        ::execv(path.c_str(), argv.data());
+        ::execve(path.c_str(), argv.data(), environment.data());
         ::_exit(127);
     }
     ::close(pipe_fds[0]);
