@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import { wallpaperCopies } from '../support/wallpaper-photo';
-import { cpuByKind, processPssMiB, THREAD_KINDS, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
+import { cpuByKind, mergeSnapshots, processPssMiB, THREAD_KINDS, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -114,6 +114,15 @@ interface RoundCpu {
 async function desktopRound(page: DesktopPage, pid: number, files: string[], thumbs: boolean): Promise<RoundCpu> {
   if (!thumbs) await page.evaluate(HIDE_THUMBS);
   const cpuBefore = treeCpuSnapshot(pid);
+  // Sampled through the run, so workers that end before it does keep their kind.
+  let seen = cpuBefore;
+  let running = true;
+  const sampler = (async () => {
+    while (running) {
+      seen = mergeSnapshots(seen, treeCpuSnapshot(pid));
+      await sleep(250);
+    }
+  })();
   await (await page.$(INPUT))!.uploadFile(...files);
   await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, files.length);
   await page.select('#resize', 'l1920');
@@ -123,7 +132,9 @@ async function desktopRound(page: DesktopPage, pid: number, files: string[], thu
   await page.keyboard.press('Enter');
   await page.keyboard.up('Control');
   const ms = await done;
-  const cpuAfter = treeCpuSnapshot(pid);
+  running = false;
+  await sampler;
+  const cpuAfter = mergeSnapshots(seen, treeCpuSnapshot(pid));
   await clearAll(page);
   if (!thumbs) await page.evaluate(SHOW_THUMBS);
   return { ms, cpu: cpuAfter.total - cpuBefore.total, kinds: cpuByKind(cpuBefore, cpuAfter) };

@@ -89,7 +89,12 @@ export function treeCpuSnapshot(root: number): CpuSnapshot {
   return { total, threads };
 }
 
-/** The CPU seconds between two snapshots by thread kind; what threads that ended meanwhile used counts as rest. */
+/** `later` with the threads of `earlier` that have ended since, as last seen: sampled often, a run's short-lived threads keep their kind. */
+export function mergeSnapshots(earlier: CpuSnapshot, later: CpuSnapshot): CpuSnapshot {
+  return { total: later.total, threads: new Map([...earlier.threads, ...later.threads]) };
+}
+
+/** The CPU seconds between two snapshots by thread kind; what threads that ended unseen used counts as rest. */
 export function cpuByKind(before: CpuSnapshot, after: CpuSnapshot): ThreadCpu {
   const byKind = Object.fromEntries(THREAD_KINDS.map((kind) => [kind, 0])) as ThreadCpu;
   for (const [tid, thread] of after.threads) byKind[thread.kind] += thread.seconds - (before.threads.get(tid)?.seconds ?? 0);

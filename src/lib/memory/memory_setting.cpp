@@ -16,10 +16,13 @@ namespace {
 // threshold after the first such buffer is freed, so the later ones land in the arenas and stay
 // with the process after the run. A fixed threshold keeps each buffer of this size or more mapped
 // on its own and unmapped when freed; smaller ones stay in the arenas, where reuse costs nothing.
-constexpr int kMmapThreshold = 128 * 1024;
+constexpr int kMmapThreshold = 4 * 1024 * 1024;
 // Free memory at the top of an arena is kept up to this much, so a run does not give back and
 // fault in again the same pages with every photo.
-constexpr int kTrimThreshold = 128 * 1024;
+constexpr int kTrimThreshold = 8 * 1024 * 1024;
+
+// Free memory the arenas may hold before it is handed back; below it the next photos reuse it.
+constexpr std::size_t kHeldFreeLimit = 32 * 1024 * 1024;
 
 constexpr std::string_view kMmapVariable = "MALLOC_MMAP_THRESHOLD_";
 constexpr std::string_view kTrimVariable = "MALLOC_TRIM_THRESHOLD_";
@@ -69,7 +72,7 @@ void apply_at_start() {
 }
 
 void release_free_memory() {
-    if (g_own_setting) ::malloc_trim(0);
+    if (g_own_setting && ::mallinfo2().fordblks > kHeldFreeLimit) ::malloc_trim(0);
 }
 
 Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {

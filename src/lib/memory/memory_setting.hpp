@@ -33,8 +33,9 @@ std::vector<std::string> without_added(const char* const* environment, Decision 
 // the program's own setting when it is the decision. Later calls change nothing.
 void apply_at_start();
 
-// Where a run's buffers have been freed in this process (Clear all): hands the free pages of
-// every arena back to the system, under the program's own setting only.
+// Called now and then on the main thread: once the arenas of this process hold more free memory
+// than a run's working set needs again (after a run, after Clear all), hands their free pages back
+// to the system. Under the program's own setting only.
 void release_free_memory();
 
 // A program's environment as an exec call takes it, made before any fork.
