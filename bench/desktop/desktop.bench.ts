@@ -213,6 +213,8 @@ async function memoryRound(env: Record<string, string>, photos: string[]): Promi
     await sampler;
     await clearAll(page);
     await collect();
+    // Past the interval at which the program hands freed memory back.
+    await sleep(10000);
     return { idle, idleMain, added, peak, cleared: treePssMiB(pid), clearedMain: processPssMiB(pid), outputs: outputBytes / 2 ** 20 };
   } finally {
     await fresh.stop();
