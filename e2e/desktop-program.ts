@@ -228,3 +228,16 @@ export async function startProgram(options: StartOptions = {}): Promise<DesktopP
     throw new Error(`the program did not come up (${String(error)}); standard error:\n${launched.stderr()}`);
   }
 }
+
+/** A command call through the page's bridge, as the page makes it: its answer, or the error's text. */
+export function pageInvoke(page: Page, command: string, args: Record<string, unknown> = {}): Promise<{ ok: unknown } | { error: string }> {
+  return page.evaluate(
+    (c, a) =>
+      (window as unknown as { __MORWICK__: { invoke(c: string, a: unknown): Promise<unknown> } }).__MORWICK__.invoke(c, a).then(
+        (ok) => ({ ok }),
+        (e: unknown) => ({ error: String(e) }),
+      ),
+    command,
+    args,
+  );
+}

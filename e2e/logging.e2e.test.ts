@@ -3,9 +3,8 @@
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Page } from 'puppeteer-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { startProgram, until, type DesktopProgram } from './desktop-program';
+import { pageInvoke, startProgram, until, type DesktopProgram } from './desktop-program';
 
 const LINE_START = String.raw`\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} `;
 
@@ -17,18 +16,6 @@ function startIn(sandbox: string, env: Record<string, string | undefined>): Prom
     // The error bridge goes in before the workbench mounts.
     ready: () => (document.getElementById('root')?.childElementCount ?? 0) > 0,
   });
-}
-
-function pageInvoke(page: Page, command: string, args: Record<string, unknown> = {}): Promise<{ ok: unknown } | { error: string }> {
-  return page.evaluate(
-    (c, a) =>
-      (window as unknown as { __MORWICK__: { invoke(c: string, a: unknown): Promise<unknown> } }).__MORWICK__.invoke(c, a).then(
-        (ok) => ({ ok }),
-        (e: unknown) => ({ error: String(e) }),
-      ),
-    command,
-    args,
-  );
 }
 
 async function logText(folder: string): Promise<string> {

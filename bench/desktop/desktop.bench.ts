@@ -1,7 +1,10 @@
 // The workbench in the desktop program (offscreen, file input and run key) against the same dist/ in
 // headless Chromium and against cwebp in 4 processes, interleaved round by round, the program once with its
-// rail thumbnails hidden as the reference for its run's CPU time; then the program's memory (Pss summed over
-// its process tree) at idle, with DESKTOP_BENCH_PHOTOS photos (96 unless set) listed, at a run's peak and after Clear all.
+// rail thumbnails hidden as the reference for its run's CPU time, and a second program as the reference for
+// what its allocator setting and its scroll box cost: glibc's own allocator (an empty GLIBC_TUNABLES leaves
+// the allocator to the user) and the scroll box under the title bar taken away by a style. The run's CPU
+// time is split by thread kind. Then the memory (Pss summed over the process tree) of each program, fresh,
+// at idle, with DESKTOP_BENCH_PHOTOS photos (96 unless set) listed, at a run's peak and after Clear all.
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -9,7 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import { wallpaperCopies } from '../support/wallpaper-photo';
-import { processPssMiB, treeCpuSeconds, treePssMiB } from '../support/process-tree';
+import { cpuByKind, mergeSnapshots, processPssMiB, THREAD_KINDS, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -95,11 +98,31 @@ async function clearAll(page: { evaluate(code: string): Promise<unknown> }): Pro
 // Hidden thumbnails are never near the rail's visible area, so none is made.
 const HIDE_THUMBS = `document.head.append(Object.assign(document.createElement('style'), { id: 'bench-no-thumbs', textContent: '.file-thumb { display: none !important; }' }))`;
 const SHOW_THUMBS = `document.getElementById('bench-no-thumbs')?.remove()`;
+// The page without its scroll box: what was in it is laid out in the window's column directly.
+const NO_SCROLL_BOX = `document.head.append(Object.assign(document.createElement('style'), { textContent: '.app-scroll { display: contents !important; }' }))`;
+// The reference program's environment: glibc's own allocator, as when the user sets it (DESKTOP_BENCH_REFERENCE_ENV,
+// a JSON object, gives another, for instance an allocator setting to weigh against the program's).
+const REFERENCE_ENV: Record<string, string> = JSON.parse(process.env.DESKTOP_BENCH_REFERENCE_ENV ?? '{"GLIBC_TUNABLES": ""}');
+
+interface RoundCpu {
+  ms: number;
+  cpu: number;
+  kinds: ThreadCpu;
+}
 
 /** The run's time in ms and the CPU seconds the program's processes used for it; the files are added and the run started at once. */
-async function desktopRound(page: DesktopPage, pid: number, files: string[], thumbs: boolean): Promise<{ ms: number; cpu: number }> {
+async function desktopRound(page: DesktopPage, pid: number, files: string[], thumbs: boolean): Promise<RoundCpu> {
   if (!thumbs) await page.evaluate(HIDE_THUMBS);
-  const cpuBefore = treeCpuSeconds(pid);
+  const cpuBefore = treeCpuSnapshot(pid);
+  // Sampled through the run, so workers that end before it does keep their kind.
+  let seen = cpuBefore;
+  let running = true;
+  const sampler = (async () => {
+    while (running) {
+      seen = mergeSnapshots(seen, treeCpuSnapshot(pid));
+      await sleep(250);
+    }
+  })();
   await (await page.$(INPUT))!.uploadFile(...files);
   await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, files.length);
   await page.select('#resize', 'l1920');
@@ -109,10 +132,12 @@ async function desktopRound(page: DesktopPage, pid: number, files: string[], thu
   await page.keyboard.press('Enter');
   await page.keyboard.up('Control');
   const ms = await done;
-  const cpu = treeCpuSeconds(pid) - cpuBefore;
+  running = false;
+  await sampler;
+  const cpuAfter = mergeSnapshots(seen, treeCpuSnapshot(pid));
   await clearAll(page);
   if (!thumbs) await page.evaluate(SHOW_THUMBS);
-  return { ms, cpu };
+  return { ms, cpu: cpuAfter.total - cpuBefore.total, kinds: cpuByKind(cpuBefore, cpuAfter) };
 }
 
 async function headlessRound(page: HeadlessPage, files: string[]): Promise<number> {
@@ -140,45 +165,19 @@ async function cwebpRound(files: string[], outDir: string): Promise<number> {
   return performance.now() - start;
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+interface Memory {
+  idle: number;
+  idleMain: number;
+  added: number;
+  peak: number;
+  cleared: number;
+  clearedMain: number;
+  outputs: number;
+}
 
-test('desktop program against headless Chromium and cwebp', async () => {
-  const work = await mkdtemp(join(tmpdir(), 'desktop-bench-'));
-  const files = await wallpaperCopies(work, Math.max(MEMORY_PHOTOS, SPEED_PHOTOS), 4);
-  const speedFiles = files.slice(0, SPEED_PHOTOS);
-  const outDir = await mkdtemp(join(tmpdir(), 'desktop-bench-cwebp-'));
-  const served = await serveFolder(join(ROOT, 'dist'));
-  const browser = await launchChromium();
-  const base64 = (await readFile(files[0])).toString('base64');
-  const times = { desktop: [] as number[], headless: [] as number[], cwebp: [] as number[], noThumbs: [] as number[] };
-  const cpu = { desktop: [] as number[], noThumbs: [] as number[] };
-  let encode: { desktop: unknown; headless: unknown } = { desktop: null, headless: null };
-  const memory: Record<string, number> = {};
-  const program = await startProgram({ prefix: 'desktop-bench-', ready: () => document.querySelector('.dropzone') });
-  const { context, page: headless } = await openWorkbench(browser, served.url);
-  try {
-    const desktop = program.page;
-    encode = { desktop: await desktop.evaluate(encodeProbe(base64)), headless: await headless.evaluate(encodeProbe(base64)) };
-    for (let round = 0; round < ROUNDS; round++) {
-      const withThumbs = await desktopRound(desktop, program.child.pid!, speedFiles, true);
-      times.desktop.push(withThumbs.ms);
-      cpu.desktop.push(withThumbs.cpu);
-      const without = await desktopRound(desktop, program.child.pid!, speedFiles, false);
-      times.noThumbs.push(without.ms);
-      cpu.noThumbs.push(without.cpu);
-      times.headless.push(await headlessRound(headless, speedFiles));
-      times.cwebp.push(await cwebpRound(speedFiles, outDir));
-    }
-  } finally {
-    await context.close();
-    await browser.close();
-    await served.close();
-    await program.stop();
-  }
-
-  // Memory on a fresh program, so the speed rounds leave nothing behind.
-  const fresh = await startProgram({ prefix: 'desktop-bench-mem-', ready: () => document.querySelector('.dropzone') });
+/** A fresh program's Pss in MiB at idle, with the photos listed, at the run's peak and after Clear all. */
+async function memoryRound(env: Record<string, string>, photos: string[]): Promise<Memory> {
+  const fresh = await startProgram({ prefix: 'desktop-bench-mem-', env, ready: () => document.querySelector('.dropzone') });
   try {
     const page = fresh.page;
     const pid = fresh.child.pid!;
@@ -188,16 +187,15 @@ test('desktop program against headless Chromium and cwebp', async () => {
       await sleep(3000);
     };
     await collect();
-    memory.idle = treePssMiB(pid);
-    memory.idleMain = processPssMiB(pid);
-    await (await page.$(INPUT))!.uploadFile(...files.slice(0, MEMORY_PHOTOS));
-    await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, MEMORY_PHOTOS);
+    const idle = treePssMiB(pid);
+    const idleMain = processPssMiB(pid);
+    await (await page.$(INPUT))!.uploadFile(...photos);
+    await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, photos.length);
     await sleep(5000);
-    memory.added = treePssMiB(pid);
+    const added = treePssMiB(pid);
     await page.select('#resize', 'l1920');
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    let peak = memory.added;
-    let outputBytes = 0;
+    let peak = added;
     let running = true;
     const sampler = (async () => {
       while (running) {
@@ -211,38 +209,97 @@ test('desktop program against headless Chromium and cwebp', async () => {
     await page.keyboard.up('Control');
     await done;
     running = false;
-    outputBytes = (await page.evaluate(OUTPUT_BYTES)) as number;
+    const outputBytes = (await page.evaluate(OUTPUT_BYTES)) as number;
     await sampler;
-    memory.peak = peak;
     await clearAll(page);
     await collect();
-    memory.cleared = treePssMiB(pid);
-    memory.clearedMain = processPssMiB(pid);
-    memory.outputs = outputBytes / 2 ** 20;
+    // Past the interval at which the program hands freed memory back.
+    await sleep(10000);
+    return { idle, idleMain, added, peak, cleared: treePssMiB(pid), clearedMain: processPssMiB(pid), outputs: outputBytes / 2 ** 20 };
   } finally {
     await fresh.stop();
+  }
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+test('desktop program against headless Chromium and cwebp', async () => {
+  const work = await mkdtemp(join(tmpdir(), 'desktop-bench-'));
+  const files = await wallpaperCopies(work, Math.max(MEMORY_PHOTOS, SPEED_PHOTOS), 4);
+  const speedFiles = files.slice(0, SPEED_PHOTOS);
+  const outDir = await mkdtemp(join(tmpdir(), 'desktop-bench-cwebp-'));
+  const served = await serveFolder(join(ROOT, 'dist'));
+  const browser = await launchChromium();
+  const base64 = (await readFile(files[0])).toString('base64');
+  const times = { headless: [] as number[], cwebp: [] as number[] };
+  const rounds = { desktop: [] as RoundCpu[], noThumbs: [] as RoundCpu[], reference: [] as RoundCpu[] };
+  let encode: { desktop: unknown; headless: unknown } = { desktop: null, headless: null };
+  const memory: Record<string, Memory> = {};
+  const program = await startProgram({ prefix: 'desktop-bench-', ready: () => document.querySelector('.dropzone') });
+  const reference = await startProgram({ prefix: 'desktop-bench-ref-', env: REFERENCE_ENV, ready: () => document.querySelector('.dropzone') });
+  const { context, page: headless } = await openWorkbench(browser, served.url);
+  try {
+    const desktop = program.page;
+    await reference.page.evaluate(NO_SCROLL_BOX);
+    encode = { desktop: await desktop.evaluate(encodeProbe(base64)), headless: await headless.evaluate(encodeProbe(base64)) };
+    for (let round = 0; round < ROUNDS; round++) {
+      // The program and its reference take turns at going first.
+      const pair = [
+        async () => rounds.desktop.push(await desktopRound(desktop, program.child.pid!, speedFiles, true)),
+        async () => rounds.reference.push(await desktopRound(reference.page, reference.child.pid!, speedFiles, true)),
+      ];
+      for (const step of round % 2 ? pair.reverse() : pair) await step();
+      rounds.noThumbs.push(await desktopRound(desktop, program.child.pid!, speedFiles, false));
+      times.headless.push(await headlessRound(headless, speedFiles));
+      times.cwebp.push(await cwebpRound(speedFiles, outDir));
+    }
+  } finally {
+    await context.close();
+    await browser.close();
+    await served.close();
+    await program.stop();
+    await reference.stop();
+  }
+
+  // Memory on fresh programs, so the speed rounds leave nothing behind.
+  try {
+    memory.desktop = await memoryRound({}, files.slice(0, MEMORY_PHOTOS));
+    memory.reference = await memoryRound(REFERENCE_ENV, files.slice(0, MEMORY_PHOTOS));
+  } finally {
     await rm(work, { recursive: true, force: true });
     await rm(outDir, { recursive: true, force: true });
   }
 
   const rate = (ms: number) => (SPEED_PHOTOS * 1000) / ms;
-  const d = median(times.desktop);
-  const n = median(times.noThumbs);
-  const cd = median(cpu.desktop);
-  const cn = median(cpu.noThumbs);
+  const f = (n: number) => n.toFixed(0);
+  const f1 = (n: number) => n.toFixed(1);
+  const medianCpu = (list: RoundCpu[]) => median(list.map((r) => r.cpu));
+  const kinds = (list: RoundCpu[]) => THREAD_KINDS.map((kind) => `${kind} ${f1(median(list.map((r) => r.kinds[kind])))}`).join(', ');
+  const ms = (list: RoundCpu[]) => list.map((r) => r.ms);
+  const d = median(ms(rounds.desktop));
+  const [cd, cn, cr] = [rounds.desktop, rounds.noThumbs, rounds.reference].map(medianCpu);
   const h = median(times.headless);
   const c = median(times.cwebp);
-  const f = (n: number) => n.toFixed(0);
+  const memoryLines = (name: string, m: Memory) => [
+    `${name} Pss MiB: idle ${f(m.idle)}, ${MEMORY_PHOTOS} photos added +${f(m.added - m.idle)}, run peak ${f(m.peak)} (outputs ${f(m.outputs)}), after Clear all ${f(m.cleared)} (+${f(m.cleared - m.idle)} over idle)`,
+    `${name} main process Pss MiB: idle ${f(m.idleMain)}, after Clear all ${f(m.clearedMain)}; the rest of its tree: idle ${f(m.idle - m.idleMain)}, after Clear all ${f(m.cleared - m.clearedMain)}`,
+  ];
   const lines = [
     `${SPEED_PHOTOS} x 2560x1600 JPEG -> WebP q0.85, longest side 1920; medians of ${ROUNDS} interleaved rounds`,
-    `images/s: desktop ${rate(d).toFixed(2)}, headless Chromium ${rate(h).toFixed(2)}, cwebp x4 ${rate(c).toFixed(2)}`,
-    `desktop with thumbnails hidden: images/s ${rate(n).toFixed(2)}; run CPU s with thumbnails ${cd.toFixed(1)}, hidden ${cn.toFixed(1)}`,
-    `rounds ms: desktop ${times.desktop.map(f).join(', ')}; hidden thumbnails ${times.noThumbs.map(f).join(', ')}; headless ${times.headless.map(f).join(', ')}; cwebp ${times.cwebp.map(f).join(', ')}`,
-    `rounds run CPU s: desktop ${cpu.desktop.map((v) => v.toFixed(1)).join(', ')}; hidden thumbnails ${cpu.noThumbs.map((v) => v.toFixed(1)).join(', ')}`,
+    `images/s: desktop ${rate(d).toFixed(2)}, headless Chromium ${rate(h).toFixed(2)}, cwebp x4 ${rate(c).toFixed(2)}; reference ${rate(median(ms(rounds.reference))).toFixed(2)}, thumbnails hidden ${rate(median(ms(rounds.noThumbs))).toFixed(2)}`,
+    `reference: environment ${JSON.stringify(REFERENCE_ENV)}, no scroll box`,
+    `run CPU s: desktop ${f1(cd)}, reference ${f1(cr)}, thumbnails hidden ${f1(cn)}`,
+    `run CPU s by thread, desktop: ${kinds(rounds.desktop)}`,
+    `run CPU s by thread, reference: ${kinds(rounds.reference)}`,
+    `run CPU s by thread, thumbnails hidden: ${kinds(rounds.noThumbs)}`,
+    `rounds ms: desktop ${ms(rounds.desktop).map(f).join(', ')}; reference ${ms(rounds.reference).map(f).join(', ')}; hidden thumbnails ${ms(rounds.noThumbs).map(f).join(', ')}; headless ${times.headless.map(f).join(', ')}; cwebp ${times.cwebp.map(f).join(', ')}`,
+    `rounds run CPU s: desktop ${rounds.desktop.map((r) => f1(r.cpu)).join(', ')}; reference ${rounds.reference.map((r) => f1(r.cpu)).join(', ')}; hidden thumbnails ${rounds.noThumbs.map((r) => f1(r.cpu)).join(', ')}`,
     `WebP encode of one 1920x1200 photo in a worker, median of 5, ms: desktop ${JSON.stringify(encode.desktop)}; headless ${JSON.stringify(encode.headless)}`,
-    `desktop Pss MiB: idle ${f(memory.idle)}, ${MEMORY_PHOTOS} photos added +${f(memory.added - memory.idle)}, run peak ${f(memory.peak)} (outputs ${f(memory.outputs)}), after Clear all ${f(memory.cleared)} (+${f(memory.cleared - memory.idle)} over idle)`,
-    `desktop main process Pss MiB: idle ${f(memory.idleMain)}, after Clear all ${f(memory.clearedMain)}; the rest of its tree: idle ${f(memory.idle - memory.idleMain)}, after Clear all ${f(memory.cleared - memory.clearedMain)}`,
-    `goals: add <= +150 MiB, peak < 700 MiB beyond the outputs, after Clear all within 100 MiB of idle`,
+    ...memoryLines('desktop', memory.desktop),
+    ...memoryLines('reference', memory.reference),
+    `goals: add <= +150 MiB, peak < 700 MiB beyond the outputs, after Clear all within 100 MiB of idle; raster threads < 1 CPU s per run`,
+    `ratio run CPU desktop/reference: ${(cd / cr).toFixed(3)} (goal <= 1.05)`,
     `ratio run CPU hidden thumbnails/with: ${(cn / cd).toFixed(3)} (goal >= 0.95)`,
     `ratio desktop/cwebp: ${(c / d).toFixed(3)} (goal >= 0.85)`,
     `ratio desktop/headless: ${(h / d).toFixed(3)} (goal >= 0.95)`,

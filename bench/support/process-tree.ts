@@ -43,18 +43,62 @@ export const treePssMiB = (root: number): number => sumOver(processTree(root), '
 /** The process's own share, without what it started. */
 export const processPssMiB = (pid: number): number => sumOver([pid], 'smaps_rollup', PSS);
 
-/** CPU time, user and system, that the tree's live processes and their ended children have used so far, in seconds. */
-export function treeCpuSeconds(root: number): number {
-  let ticks = 0;
+/** CPU seconds, user and system, of a /proc stat line; with `children` those of its ended children too. */
+function statCpuSeconds(stat: string, children: boolean): number {
+  // Fields after the command, from the state on: utime, stime, cutime and cstime are the 12th to 15th.
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return fields.slice(11, children ? 15 : 13).reduce((sum, field) => sum + Number(field), 0) / CLOCK_TICKS;
+}
+
+/** The kinds of thread a run's CPU time is told apart by. */
+export const THREAD_KINDS = ['raster', 'workers', 'page main', 'program main', 'rest'] as const;
+export type ThreadKind = (typeof THREAD_KINDS)[number];
+export type ThreadCpu = Record<ThreadKind, number>;
+
+function threadKind(root: number, pid: number, tid: number, name: string, renderer: boolean): ThreadKind {
+  if (name.startsWith('CompositorTileW')) return 'raster';
+  if (name.startsWith('DedicatedWorker')) return 'workers';
+  if (tid === pid && renderer) return 'page main';
+  if (tid === root) return 'program main';
+  return 'rest';
+}
+
+/** A snapshot of the tree's CPU seconds: its total (as treeCpuSeconds) and each live thread's, with its kind. */
+export interface CpuSnapshot {
+  total: number;
+  threads: Map<number, { kind: ThreadKind; seconds: number }>;
+}
+
+export function treeCpuSnapshot(root: number): CpuSnapshot {
+  const threads = new Map<number, { kind: ThreadKind; seconds: number }>();
+  let total = 0;
   for (const pid of processTree(root)) {
     try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      // Fields after the command, from the state on: utime, stime, cutime and cstime are the 12th to 15th.
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += fields.slice(11, 15).reduce((sum, field) => sum + Number(field), 0);
+      total += statCpuSeconds(readFileSync(`/proc/${pid}/stat`, 'utf8'), true);
+      const renderer = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+      for (const task of readdirSync(`/proc/${pid}/task`)) {
+        const tid = Number(task);
+        const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        threads.set(tid, { kind: threadKind(root, pid, tid, name, renderer), seconds: statCpuSeconds(stat, false) });
+      }
     } catch {
       // ended meanwhile
     }
   }
-  return ticks / CLOCK_TICKS;
+  return { total, threads };
+}
+
+/** `later` with the threads of `earlier` that have ended since, as last seen: sampled often, a run's short-lived threads keep their kind. */
+export function mergeSnapshots(earlier: CpuSnapshot, later: CpuSnapshot): CpuSnapshot {
+  return { total: later.total, threads: new Map([...earlier.threads, ...later.threads]) };
+}
+
+/** The CPU seconds between two snapshots by thread kind; what threads that ended unseen used counts as rest. */
+export function cpuByKind(before: CpuSnapshot, after: CpuSnapshot): ThreadCpu {
+  const byKind = Object.fromEntries(THREAD_KINDS.map((kind) => [kind, 0])) as ThreadCpu;
+  for (const [tid, thread] of after.threads) byKind[thread.kind] += thread.seconds - (before.threads.get(tid)?.seconds ?? 0);
+  const named = THREAD_KINDS.reduce((sum, kind) => sum + byKind[kind], 0);
+  byKind.rest += after.total - before.total - named;
+  return byKind;
 }

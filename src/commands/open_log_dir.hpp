@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "commands/user_program.hpp"
 
 namespace morwick::commands {
 
-inline constexpr std::string_view kFileManager = "xdg-open";
+inline constexpr std::string_view kFileManager = kSystemOpener;
 
 // Creates the folder again, then starts the file manager on it without waiting for it. Answers
 // the INFO line naming the folder and the program started, or the ERROR line why none was.

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QCoreApplication>
+
 #include "commands/commands.hpp"
 #include "lib/assets/embedded_assets.hpp"
 #include "lib/setup/app_setup.hpp"
 #include "shell/context_thread.hpp"
 #include "shell/facility_list.hpp"
+#include "shell/memory_release.hpp"
 #include "shell/qt_log_bridge.hpp"
 #include "shell/shell.hpp"
 
@@ -23,6 +26,7 @@ namespace {
 Result<void> application_setup(ShellApp& app) {
     morwick::app_setup(app.context().config.identifier, app.context().config.version);
     install_qt_log_bridge();
+    release_free_memory_now_and_then(*QCoreApplication::instance());
     return {};
 }
 

@@ -1,17 +1,16 @@
 #include "opener_facility.hpp"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
+#include "commands/user_program.hpp"
 #include "opener_commands.hpp"
 
 namespace morwick::shell {
 
 Facility make_opener_facility() {
     return handler_made_at_setup("opener", [](ShellHost& host) {
+        // Started by the program itself rather than through Qt, so the handler gets the user's
+        // environment without the program's own allocator setting.
         return opener_facility::make_opener_handler(host.context().global_scopes, [](const std::string& url) {
-            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+            return commands::start_user_program(commands::kSystemOpener, url).ok();
         });
     });
 }

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lib/memory/memory_setting.hpp"
+
 namespace morwick::process_facility {
 namespace {
 
@@ -62,6 +64,8 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string path = program;
+    // The next start decides its allocator setting afresh from what the user gave.
+    const auto environment = memory_setting::environment_for_started_programs();
     sigset_t nothing_blocked;
     sigemptyset(&nothing_blocked);
     sigset_t everything;
@@ -99,7 +103,7 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
         while (::read(wait_fd, &byte, 1) != 0) {
             if (errno != EINTR) break;
         }
-        ::execv(path.c_str(), argv.data());
+        ::execve(path.c_str(), argv.data(), environment.data());
         ::_exit(127);
     }
     const int fork_error = errno;

@@ -1,0 +1,140 @@
+// The programs the desktop program starts for the user (the file manager on the log folder, the
+// handler of a link) and its own restart get the environment the user gave it: the allocator
+// variables the program sets for the web engine's processes stay with those, while the user's own
+// allocator variables take the program's place and reach everything.
+import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { expect, test } from 'vitest';
+import { pageInvoke, programPath, startProgram, until } from './desktop-program';
+
+const ALLOCATOR = ['MALLOC_MMAP_THRESHOLD_', 'MALLOC_TRIM_THRESHOLD_', 'GLIBC_TUNABLES'];
+
+type Environment = Map<string, string>;
+
+function parseEnvironment(text: string, separator: string): Environment {
+  const entries = text.split(separator).filter((e) => e.includes('='));
+  return new Map(entries.map((e) => [e.slice(0, e.indexOf('=')), e.slice(e.indexOf('=') + 1)]));
+}
+
+function environmentOf(pid: number): Environment {
+  try {
+    return parseEnvironment(readFileSync(`/proc/${pid}/environ`, 'latin1'), '\0');
+  } catch {
+    return new Map();
+  }
+}
+
+const allocatorPart = (env: Environment) => Object.fromEntries(ALLOCATOR.filter((n) => env.has(n)).map((n) => [n, env.get(n)]));
+
+/** The processes that run with `mark` in their environment: the program, its web engine's processes, what it started. */
+function marked(mark: string): number[] {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((pid) => environmentOf(pid).get('E2E_MARK') === mark);
+}
+
+const commandLine = (pid: number) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  } catch {
+    return '';
+  }
+};
+const isProgram = (pid: number) => {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`) === realpathSync(programPath());
+  } catch {
+    return false;
+  }
+};
+const threads = (pid: number) => {
+  try {
+    return Number(/^Threads:\s+(\d+)$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+};
+const parentOf = (pid: number) => {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return 0;
+  }
+};
+const descendsFrom = (pid: number, root: number): boolean => pid > 1 && (parentOf(pid) === root || descendsFrom(parentOf(pid), root));
+/** The web engine's processes under the program `root` (its zygotes, and the renderer forked from one), once the page has its renderer. */
+const engineOf = (root: number, mark: string) =>
+  until(
+    async () => {
+      const engine = marked(mark).filter((pid) => commandLine(pid).includes('QtWebEngineProcess') && descendsFrom(pid, root));
+      return engine.some((pid) => parentOf(pid) !== root) && engine;
+    },
+    'the web engine’s processes',
+    30_000,
+  );
+
+const cases = [
+  { name: 'no allocator variable of the user', user: {} as Record<string, string>, engineHasOwn: true },
+  { name: 'the user sets the trim threshold', user: { MALLOC_TRIM_THRESHOLD_: '4096' }, engineHasOwn: false },
+  { name: 'the user sets glibc tunables', user: { GLIBC_TUNABLES: 'glibc.malloc.arena_max=4' }, engineHasOwn: false },
+];
+
+test.each(cases)('$name: started programs see the user’s environment, the web engine the program’s setting', async ({ user, engineHasOwn }) => {
+  const sandbox = await mkdtemp(join(tmpdir(), 'zentrova-started-'));
+  const bin = join(sandbox, 'bin');
+  await mkdir(bin);
+  // Records its environment and argument, one file per start.
+  await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\n{ env; printf 'ARGUMENT=%s\\n' "$1"; } > "${bin}/started.$$.tmp" && mv "${bin}/started.$$.tmp" "${bin}/started.$$"\n`);
+  await chmod(join(bin, 'xdg-open'), 0o755);
+  const mark = `${process.pid}-${Date.now()}`;
+  const app = await startProgram({
+    home: sandbox,
+    env: { PATH: `${bin}:${process.env.PATH ?? '/usr/bin:/bin'}`, E2E_MARK: mark, ...user },
+    ready: () => document.readyState === 'complete' && '__MORWICK__' in window,
+  });
+  const expectEngine = (env: Environment) => {
+    if (engineHasOwn) {
+      expect(Number(env.get('MALLOC_MMAP_THRESHOLD_'))).toBeGreaterThan(0);
+      expect(env.has('GLIBC_TUNABLES')).toBe(false);
+    } else {
+      expect(allocatorPart(env)).toEqual(user);
+    }
+  };
+  let restarted: number | undefined;
+  try {
+    for (const pid of await engineOf(app.child.pid!, mark)) expectEngine(environmentOf(pid));
+
+    expect(await pageInvoke(app.page, 'open_log_dir')).toEqual({ ok: true });
+    expect(await pageInvoke(app.page, 'plugin:opener|open_url', { url: 'https://example.com/a?b=1' })).toEqual({ ok: null });
+    const started = async () => (await readdir(bin)).filter((n) => /^started\.\d+$/.test(n));
+    await until(async () => (await started()).length === 2, 'the two started programs', 15_000);
+    const seen = await Promise.all((await started()).map(async (n) => parseEnvironment(await readFile(join(bin, n), 'utf8'), '\n')));
+    expect(seen.map((env) => env.get('ARGUMENT')).sort()).toEqual([join(sandbox, 'data', 'com.morwick.app', 'logs'), 'https://example.com/a?b=1']);
+    for (const env of seen) {
+      expect(allocatorPart(env)).toEqual(user);
+      expect(env.get('E2E_MARK')).toBe(mark);
+    }
+
+    // Restart: the next start is given the user's environment and sets its own again.
+    await app.page.evaluate(() => {
+      const native = (window as unknown as { __MORWICK__: { invoke(c: string, a: unknown): Promise<unknown> } }).__MORWICK__;
+      setTimeout(() => void native.invoke('plugin:process|restart', {}), 50);
+    });
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+    restarted = await until(async () => marked(mark).find((pid) => pid !== app.child.pid && isProgram(pid) && threads(pid) > 1), 'the restarted program', 30_000);
+    expect(allocatorPart(environmentOf(restarted))).toEqual(user);
+    for (const pid of await engineOf(restarted, mark)) expectEngine(environmentOf(pid));
+  } finally {
+    if (restarted) {
+      process.kill(restarted, 'SIGTERM');
+      const gone = restarted;
+      await until(async () => !isProgram(gone), 'the restarted program to end', 15_000).catch(() => process.kill(gone, 'SIGKILL'));
+    }
+    await app.stop('SIGKILL');
+    await rm(sandbox, { recursive: true, force: true });
+  }
+}, 120_000);

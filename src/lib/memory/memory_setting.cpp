@@ -1,0 +1,88 @@
+#include "lib/memory/memory_setting.hpp"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace morwick::memory_setting {
+
+namespace {
+
+// Pixel buffers of several megabytes come and go with every photo of a run. glibc raises its mmap
+// threshold after the first such buffer is freed, so the later ones land in the arenas and stay
+// with the process after the run. A fixed threshold keeps each buffer of this size or more mapped
+// on its own and unmapped when freed; smaller ones stay in the arenas, where reuse costs nothing.
+constexpr int kMmapThreshold = 4 * 1024 * 1024;
+// Free memory at the top of an arena is kept up to this much, so a run does not give back and
+// fault in again the same pages with every photo.
+constexpr int kTrimThreshold = 8 * 1024 * 1024;
+
+// Free memory the arenas may hold before it is handed back; below it the next photos reuse it.
+constexpr std::size_t kHeldFreeLimit = 32 * 1024 * 1024;
+
+constexpr std::string_view kMmapVariable = "MALLOC_MMAP_THRESHOLD_";
+constexpr std::string_view kTrimVariable = "MALLOC_TRIM_THRESHOLD_";
+
+// Set once in apply_at_start, before any thread runs.
+std::atomic<bool> g_applied{false};
+std::atomic<bool> g_own_setting{false};
+
+bool names(std::string_view entry, std::string_view name) {
+    return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+}
+
+}  // namespace
+
+Decision decide(const Lookup& lookup) {
+    const bool users = std::ranges::any_of(kUserVariables, [&](std::string_view name) {
+        return lookup(std::string(name).c_str()) != nullptr;
+    });
+    return users ? Decision::users_own : Decision::own_setting;
+}
+
+std::vector<std::string> engine_variables() {
+    return {std::string(kMmapVariable) + "=" + std::to_string(kMmapThreshold),
+            std::string(kTrimVariable) + "=" + std::to_string(kTrimThreshold)};
+}
+
+std::vector<std::string> without_added(const char* const* environment, Decision decision) {
+    std::vector<std::string> kept;
+    for (const char* const* entry = environment; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const bool added = decision == Decision::own_setting && (names(text, kMmapVariable) || names(text, kTrimVariable));
+        if (!added) kept.emplace_back(text);
+    }
+    return kept;
+}
+
+void apply_at_start() {
+    if (g_applied.exchange(true)) return;
+    if (decide([](const char* name) { return std::getenv(name); }) != Decision::own_setting) return;
+    ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    for (const auto& entry : engine_variables()) {
+        const auto equals = entry.find('=');
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    g_own_setting = true;
+}
+
+void release_free_memory() {
+    if (g_own_setting && ::mallinfo2().fordblks > kHeldFreeLimit) ::malloc_trim(0);
+}
+
+Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {
+    pointers_.reserve(entries_.size() + 1);
+    for (auto& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+}
+
+Environment environment_for_started_programs() {
+    return Environment(without_added(environ, g_own_setting ? Decision::own_setting : Decision::users_own));
+}
+
+}  // namespace morwick::memory_setting

@@ -1,0 +1,111 @@
+#include "lib/memory/memory_setting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using morwick::memory_setting::Decision;
+namespace ms = morwick::memory_setting;
+
+struct EnvironmentCase {
+    const char* label;
+    std::map<std::string, std::string> given;
+    Decision expected;
+};
+
+class Decide : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(Decide, TheUsersAllocatorVariablesTakeThePlaceOfTheProgramsSetting) {
+    const auto& given = GetParam().given;
+    const auto decision = ms::decide([&](const char* name) {
+        const auto found = given.find(name);
+        return found == given.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(decision, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, Decide,
+    ::testing::Values(
+        EnvironmentCase{"nothing", {}, Decision::own_setting},
+        EnvironmentCase{"unrelated", {{"PATH", "/usr/bin"}, {"MALLOC_ARENA_MAX", "2"}, {"MALLOC_MMAP_THRESHOLD", "1"}},
+                        Decision::own_setting},
+        EnvironmentCase{"mmap", {{"MALLOC_MMAP_THRESHOLD_", "65536"}}, Decision::users_own},
+        EnvironmentCase{"trim", {{"MALLOC_TRIM_THRESHOLD_", "0"}}, Decision::users_own},
+        EnvironmentCase{"tunables", {{"GLIBC_TUNABLES", "glibc.malloc.arena_max=2"}}, Decision::users_own},
+        EnvironmentCase{"empty", {{"GLIBC_TUNABLES", ""}}, Decision::users_own},
+        EnvironmentCase{"all", {{"MALLOC_MMAP_THRESHOLD_", "1"}, {"MALLOC_TRIM_THRESHOLD_", "1"}, {"GLIBC_TUNABLES", "x"}},
+                        Decision::users_own}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The environment the program runs with after its own setting, as `environ` holds it.
+std::vector<std::string> with_own_setting(std::vector<std::string> before) {
+    for (auto& entry : ms::engine_variables()) before.push_back(entry);
+    return before;
+}
+
+std::vector<std::string> filtered(const std::vector<std::string>& environment, Decision decision) {
+    std::vector<const char*> entries;
+    for (const auto& entry : environment) entries.push_back(entry.c_str());
+    entries.push_back(nullptr);
+    return ms::without_added(entries.data(), decision);
+}
+
+TEST(WithoutAdded, StartedProgramsGetTheEnvironmentAsTheUserGaveIt) {
+    const std::vector<std::string> users{"HOME=/home/u", "PATH=/usr/bin", "MALLOC_ARENA_MAX=2", "MALLOC_MMAP_THRESHOLD_X=1", "EMPTY="};
+    // What the program added goes; everything else, in its order, stays.
+    EXPECT_EQ(filtered(with_own_setting(users), Decision::own_setting), users);
+    // The user's own allocator variables reach the started programs unchanged.
+    const std::vector<std::string> own{"MALLOC_MMAP_THRESHOLD_=65536", "PATH=/usr/bin", "MALLOC_TRIM_THRESHOLD_=0"};
+    EXPECT_EQ(filtered(own, Decision::users_own), own);
+    EXPECT_TRUE(filtered({}, Decision::own_setting).empty());
+}
+
+// In a child process of its own: the setting changes the process's environment and allocator.
+void expect_in_child(const std::map<std::string, std::string>& users, bool engine_gets_ours) {
+    EXPECT_EXIT(
+        {
+            for (auto name : ms::kUserVariables) ::unsetenv(std::string(name).c_str());
+            for (const auto& [name, value] : users) ::setenv(name.c_str(), value.c_str(), 1);
+            ms::apply_at_start();
+            const auto environment = ms::environment_for_started_programs();
+            std::vector<std::string> started;
+            for (const char* const* entry = environment.data(); *entry; ++entry)
+                started.emplace_back(*entry);
+            bool fine = true;
+            for (const auto& entry : ms::engine_variables()) {
+                const auto name = entry.substr(0, entry.find('='));
+                const char* now = std::getenv(name.c_str());
+                // The web engine's processes inherit ours, or the user's own, never both.
+                fine &= engine_gets_ours ? now && entry == name + "=" + now : !users.contains(name) ? !now : true;
+                // A started program sees what the user gave, nothing the program added.
+                const bool seen = std::ranges::any_of(started, [&](const auto& e) { return e.starts_with(name + "="); });
+                fine &= seen == users.contains(name);
+            }
+            for (const auto& [name, value] : users) fine &= std::ranges::count(started, name + "=" + value) == 1;
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ApplyAtStart, SetsTheEngineVariablesOnlyWhenTheUserSetNone) {
+    expect_in_child({}, true);
+    expect_in_child({{"MALLOC_TRIM_THRESHOLD_", "4096"}}, false);
+    expect_in_child({{"GLIBC_TUNABLES", ""}}, false);
+}
+
+TEST(Environment, IsANullTerminatedListOfItsEntries) {
+    const ms::Environment environment({"A=1", "B="});
+    const char* const* data = environment.data();
+    EXPECT_STREQ(data[0], "A=1");
+    EXPECT_STREQ(data[1], "B=");
+    EXPECT_EQ(data[2], nullptr);
+}
+
+}  // namespace

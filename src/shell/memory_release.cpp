@@ -1,0 +1,24 @@
+#include "shell/memory_release.hpp"
+
+#include <QTimer>
+
+#include <chrono>
+
+#include "lib/memory/memory_setting.hpp"
+
+namespace morwick::shell {
+
+namespace {
+
+// Often enough that memory goes back soon after a run; a look costs microseconds.
+constexpr auto kInterval = std::chrono::seconds(10);
+
+}  // namespace
+
+void release_free_memory_now_and_then(QObject& owner) {
+    auto* timer = new QTimer(&owner);  // owned by `owner`
+    QObject::connect(timer, &QTimer::timeout, [] { memory_setting::release_free_memory(); });
+    timer->start(kInterval);
+}
+
+}  // namespace morwick::shell
