@@ -17,9 +17,10 @@ namespace {
 // with the process after the run. A fixed threshold keeps each buffer of this size or more mapped
 // on its own and unmapped when freed; smaller ones stay in the arenas, where reuse costs nothing.
 constexpr int kMmapThreshold = 4 * 1024 * 1024;
-// Free memory at the top of an arena is kept up to this much, so a run does not give back and
-// fault in again the same pages with every photo.
-constexpr int kTrimThreshold = 8 * 1024 * 1024;
+// Free memory at the top of an arena goes back beyond this much. Measured on 300-photo runs, a small
+// value hands back about 50 MiB more of the web engine's processes after Clear all than 8 MiB did, with
+// no run CPU that the runs' own spread could show.
+constexpr int kTrimThreshold = 128 * 1024;
 
 // Free memory the arenas may hold before it is handed back; below it the next photos reuse it.
 constexpr std::size_t kHeldFreeLimit = 32 * 1024 * 1024;
