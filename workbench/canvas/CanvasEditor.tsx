@@ -75,8 +75,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
       regions: [...regions, markRegion(selection, shownFrame, originalSize)],
     };
     if (mosaic?.blurRadius !== undefined && mosaic.blurRadius !== null) next.blurRadius = mosaic.blurRadius;
-    const source = originalSize.width > 0 ? originalSize : mosaic?.source;
-    if (source) next.source = source;
+    const sourceSize = originalSize.width > 0 ? originalSize : mosaic?.source;
+    if (sourceSize) next.source = sourceSize;
     onMosaicChange(next);
   };
 
