@@ -1,4 +1,6 @@
-import { afterEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { DECODER_IDLE_MS, DECODER_WORKERS, liveDecoders, requestHeicConversion, setDecoderFactory } from './heic';
+import { FakeDecoder } from './fixtures/fake-decoder';
 
 describe('isHeicFile', () => {
   test.each([
@@ -17,55 +19,81 @@ describe('isHeicFile', () => {
   }, 30_000);
 });
 
-describe('loading the decoder', () => {
-  const factory = vi.fn();
+const settled = <T,>(p: Promise<T>) => p.then((v) => ['ok', v] as const, (e: Error) => [e.constructor.name, e.message] as const);
 
+describe('the decoder queue', () => {
+  let restore = () => {};
+  beforeEach(() => {
+    vi.useFakeTimers();
+    FakeDecoder.made = [];
+    restore = setDecoderFactory(() => new FakeDecoder() as unknown as Worker);
+  });
   afterEach(() => {
-    vi.doUnmock('libheif-js/libheif/libheif.js');
-    vi.resetModules();
-    factory.mockReset();
+    restore();
+    vi.runAllTimers();
+    vi.useRealTimers();
   });
 
-  async function freshModule() {
-    vi.resetModules();
-    vi.doMock('libheif-js/libheif/libheif.js', () => ({ default: factory }));
-    return import('./heic');
-  }
+  const heic = (name: string) => new File([new Uint8Array(4)], name);
 
-  // A stand-in whose every conversion fails at once, so only the loading is exercised.
-  const brokenLibheif = { heif_context_alloc: () => 0 };
-
-  test('a failed load fails the call with its error and is tried again next time', async () => {
-    const { convertHeicToPng } = await freshModule();
-    factory.mockRejectedValueOnce(new Error('load failed')).mockResolvedValue(brokenLibheif);
-    const file = new File([new Uint8Array(4)], 'a.heic');
-    await expect(convertHeicToPng(file)).rejects.toThrow('load failed');
-    await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
-    expect(factory).toHaveBeenCalledTimes(2);
+  test('runs a few at once, then what the user looks at, a run, and the rail, each in the order asked', async () => {
+    const first = Array.from({ length: DECODER_WORKERS }, (_, i) => requestHeicConversion(heic(`busy${i}.heic`), 'rail'));
+    const waiting = [
+      requestHeicConversion(heic('rail-a.heic'), 'rail'),
+      requestHeicConversion(heic('run-b.heic'), 'run'),
+      requestHeicConversion(heic('view-c.heic'), 'view'),
+      requestHeicConversion(heic('run-d.heic'), 'run'),
+      requestHeicConversion(heic('rail-e.heic'), 'rail'),
+    ];
+    waiting[4].prioritize('view');
+    expect(FakeDecoder.made).toHaveLength(DECODER_WORKERS);
+    const started: string[] = [];
+    for (let round = 0; round < first.length + waiting.length; round++) {
+      const [decoder] = FakeDecoder.busy();
+      started.push(...FakeDecoder.made.flatMap((d) => d.asked.map((a) => a.name)).filter((n) => !started.includes(n)));
+      decoder.answer('png');
+      await Promise.resolve();
+      expect(FakeDecoder.busy().length).toBeLessThanOrEqual(DECODER_WORKERS);
+    }
+    started.push(...FakeDecoder.made.flatMap((d) => d.asked.map((a) => a.name)).filter((n) => !started.includes(n)));
+    expect(started.slice(DECODER_WORKERS)).toEqual(['view-c.heic', 'rail-e.heic', 'run-b.heic', 'run-d.heic', 'rail-a.heic']);
+    const png = await waiting[1].picture;
+    expect([png.name, png.type, png.size]).toEqual(['run-b.png', 'image/png', 9]);
+    expect(FakeDecoder.made).toHaveLength(DECODER_WORKERS);
   });
 
-  test('calls that start during the load share it, and the loaded decoder is kept', async () => {
-    const { convertHeicToPng } = await freshModule();
-    factory.mockResolvedValue(brokenLibheif);
-    const file = new File([new Uint8Array(4)], 'a.heic');
-    const calls = [convertHeicToPng(file), convertHeicToPng(file), convertHeicToPng(file)];
-    await Promise.allSettled(calls);
-    await convertHeicToPng(file).catch(() => undefined);
-    expect(factory).toHaveBeenCalledTimes(1);
+  test.each([
+    ['png', ['ok'], false],
+    ['unreadable', ['Error', 'unreadable'], false],
+    ['decoder died', ['DecoderFailure', 'decoder died'], true],
+    ['crash', ['DecoderFailure', 'the HEIC decoder stopped'], true],
+  ] as const)('an answer of %s settles the conversion as %j; the worker is ended: %s', async (reply, outcome, ended) => {
+    const conversion = requestHeicConversion(heic('a.heic'));
+    FakeDecoder.made[0].answer(reply);
+    const result = await settled(conversion.picture);
+    expect(result[0]).toBe(outcome[0]);
+    if (outcome.length > 1) expect(result[1]).toBe(outcome[1]);
+    expect(FakeDecoder.made[0].ended).toBe(ended);
+    // The next conversion gets a working decoder either way.
+    const next = requestHeicConversion(heic('b.heic'));
+    FakeDecoder.busy()[0].answer('png');
+    expect((await next.picture).name).toBe('b.png');
   });
 
-  test('a decoder instance that aborted is replaced on the next conversion', async () => {
-    const { convertHeicToPng } = await freshModule();
-    const trapping = {
-      heif_context_alloc: () => {
-        throw new Error('Aborted(OOM)');
-      },
-    };
-    factory.mockResolvedValueOnce(trapping).mockResolvedValue(brokenLibheif);
-    const file = new File([new Uint8Array(4)], 'a.heic');
-    await expect(convertHeicToPng(file)).rejects.toThrow('Aborted(OOM)');
-    await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
-    await expect(convertHeicToPng(file)).rejects.toThrow('Could not create HEIF context');
-    expect(factory).toHaveBeenCalledTimes(2);
+  test('a withdrawn conversion is never asked for; decoders end once idle and start again on the next need', async () => {
+    const held = requestHeicConversion(heic('a.heic'));
+    const waiting = Array.from({ length: DECODER_WORKERS }, (_, i) => requestHeicConversion(heic(`w${i}.heic`)));
+    expect(waiting[DECODER_WORKERS - 1].withdraw()).toBe(true);
+    expect(held.withdraw()).toBe(false);
+    for (let i = 0; i < DECODER_WORKERS; i++) FakeDecoder.busy()[0].answer('png');
+    expect(FakeDecoder.made.flatMap((d) => d.asked)).toEqual([]);
+    expect(liveDecoders()).toBe(DECODER_WORKERS);
+    vi.advanceTimersByTime(DECODER_IDLE_MS - 1);
+    expect(liveDecoders()).toBe(DECODER_WORKERS);
+    vi.advanceTimersByTime(1);
+    expect(liveDecoders()).toBe(0);
+    expect(FakeDecoder.made.every((d) => d.ended)).toBe(true);
+    requestHeicConversion(heic('later.heic'));
+    expect(liveDecoders()).toBe(1);
   });
 });

@@ -1,16 +1,21 @@
-// HEIC and HEIF inputs become PNG files before a run. The libheif decoder (with libde265) is a
-// separate script loaded on the first conversion only. It is the pure-JavaScript build: the
-// desktop page's content security policy refuses WebAssembly, and its web view can fetch
-// nothing of its own, so neither a wasm file nor inlined wasm would load there.
-import type { HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif/libheif.js';
-import { createCanvas, encodeCanvas, getContext2d, releaseCanvas } from './canvas';
+// HEIC and HEIF inputs become PNG files in decoder workers, never on the page thread. Conversions
+// queue by what they are for (the picture the user looks at, then a run, then the rail), only a few
+// run at once, and a decoder worker with nothing left to convert ends so its memory goes back.
+import type { HeicRequest, HeicResponse } from './protocol';
+import { watchWorkerLife } from './runner';
 
-export interface HeicConversionRequest {
-  blob: Blob;
-  type: string;
-}
+/** What a conversion is for, most urgent first. */
+export type ConversionPriority = 'view' | 'run' | 'rail';
 
-export type HeicConversion = (request: HeicConversionRequest) => Promise<Blob>;
+const RANK: Record<ConversionPriority, number> = { view: 0, run: 1, rail: 2 };
+
+/**
+ * Decoder workers at most. Each holds libheif's heap, about a photo's pixels several times over, and
+ * pure-JavaScript decoding is the slow step of a HEIC run, so this weighs speed against memory.
+ */
+export const DECODER_WORKERS = 3;
+/** How long a decoder worker with nothing to convert stays before it ends. */
+export const DECODER_IDLE_MS = 3000;
 
 const HEIC_NAME = /\.(heic|heif)$/i;
 
@@ -18,101 +23,189 @@ export function isHeicFile(file: Blob & { name?: string }): boolean {
   return HEIC_NAME.test(file.name ?? '') || file.type === 'image/heic' || file.type === 'image/heif';
 }
 
-// Kept for the life of the page once loaded; a failed load leaves it empty so the next
-// conversion loads again. Conversions that start during the load share it.
-let heicDecoder: HeicConversion | null = null;
-let loading: Promise<HeicConversion> | null = null;
+/**
+ * The decoder could not be loaded or died while converting: nothing is known of the file, so the next
+ * need tries it again.
+ */
+export class DecoderFailure extends Error {}
 
-function loadDecoder(): Promise<HeicConversion> {
-  if (heicDecoder) return Promise.resolve(heicDecoder);
-  if (!loading) {
-    loading = import('libheif-js/libheif/libheif.js')
-      .then((module) => module.default())
-      .then((libheif) => {
-        heicDecoder = conversionFor(libheif);
-        return heicDecoder;
-      })
-      .finally(() => {
-        loading = null;
-      });
-  }
-  return loading;
+/** A queued or running conversion. */
+export interface HeicConversion {
+  picture: Promise<File>;
+  /** Moves a waiting conversion up when something more urgent needs it too. */
+  prioritize(priority: ConversionPriority): void;
+  /** Takes a conversion that has not started out of the queue (it then never settles); true when it did. */
+  withdraw(): boolean;
 }
 
-export async function convertHeicToPng(file: File): Promise<File> {
-  const convert = await loadDecoder();
-  const png = await convert({ blob: file, type: 'image/png' });
-  return new File([png], file.name.replace(HEIC_NAME, '.png'), { type: 'image/png' });
+interface Job {
+  file: File;
+  rank: number;
+  serial: number;
+  resolve(png: File): void;
+  reject(error: Error): void;
 }
 
-// The decoder reports an abort (a failed internal check or out of memory) this way and is dead after it.
-function isAbort(error: unknown): boolean {
-  return error instanceof Error && error.message.startsWith('Aborted(');
+interface Decoder {
+  worker: Worker;
+  job: Job | null;
+  idle: ReturnType<typeof setTimeout> | null;
 }
 
-function isError(value: object): value is HeifError {
-  return 'code' in value && !!(value as HeifError).code;
+export type DecoderFactory = () => Worker;
+
+let spawn: DecoderFactory = createDecoderWorker;
+const queue: Job[] = [];
+const decoders = new Set<Decoder>();
+let serial = 0;
+let requestId = 0;
+
+let decoderSerial = 0;
+
+function createDecoderWorker(): Worker {
+  // A unique name doubles as the worker's life lock.
+  const name = `zentrova-heic-${Date.now().toString(36)}-${decoderSerial++}`;
+  const worker = new Worker(new URL('./heic-worker.ts', import.meta.url), { type: 'module', name });
+  watchWorkerLife(worker, name);
+  return worker;
 }
 
-function conversionFor(libheif: LibHeif): HeicConversion {
-  const self: HeicConversion = async ({ blob, type }) => {
-    try {
-      const pixels = await decodePrimary(libheif, new Uint8Array(await blob.arrayBuffer()));
-      return await encodePixels(pixels, type);
-    } catch (error) {
-      // An abort inside the decoder leaves this instance unusable; let the next conversion start a fresh one.
-      if (isAbort(error) && heicDecoder === self) heicDecoder = null;
-      throw error;
-    }
+/** Replaces how decoder workers are made, for tests; returns the way back. */
+export function setDecoderFactory(factory: DecoderFactory): () => void {
+  spawn = factory;
+  return () => {
+    spawn = createDecoderWorker;
   };
-  return self;
 }
 
-/** The primary picture as straight-alpha RGBA, or the decoder's own error. */
-async function decodePrimary(libheif: LibHeif, bytes: Uint8Array): Promise<ImageData> {
-  const context = libheif.heif_context_alloc();
-  if (!context) throw new Error('Could not create HEIF context');
-  let handle: HeifImageHandle | null = null;
+export function pngName(name: string): string {
+  return name.replace(HEIC_NAME, '.png');
+}
+
+/** Queues the conversion of one HEIC or HEIF file into a PNG file. */
+export function requestHeicConversion(file: File, priority: ConversionPriority = 'run'): HeicConversion {
+  let job!: Job;
+  const picture = new Promise<File>((resolve, reject) => {
+    job = { file, rank: RANK[priority], serial: serial++, resolve, reject };
+  });
+  queue.push(job);
+  pump();
+  return {
+    picture,
+    prioritize(next) {
+      job.rank = Math.min(job.rank, RANK[next]);
+      pump();
+    },
+    withdraw() {
+      const at = queue.indexOf(job);
+      if (at < 0) return false;
+      queue.splice(at, 1);
+      settleIdle();
+      return true;
+    },
+  };
+}
+
+export function convertHeicToPng(file: File, priority: ConversionPriority = 'run'): Promise<File> {
+  return requestHeicConversion(file, priority).picture;
+}
+
+function takeNext(): Job | undefined {
+  if (queue.length === 0) return undefined;
+  let best = 0;
+  for (let i = 1; i < queue.length; i++) {
+    const a = queue[i];
+    const b = queue[best];
+    if (a.rank < b.rank || (a.rank === b.rank && a.serial < b.serial)) best = i;
+  }
+  return queue.splice(best, 1)[0];
+}
+
+function pump(): void {
+  while (queue.length > 0) {
+    const decoder = freeDecoder();
+    if (!decoder) return;
+    start(decoder, takeNext()!);
+  }
+}
+
+function freeDecoder(): Decoder | null {
+  for (const decoder of decoders) if (!decoder.job) return decoder;
+  if (decoders.size >= DECODER_WORKERS) return null;
+  let worker: Worker;
   try {
-    const read = libheif.heif_context_read_from_memory(context, bytes);
-    if (read.code !== libheif.heif_error_code.heif_error_Ok) throw new Error(read.message);
-    const primary = libheif.heif_js_context_get_primary_image_handle(context);
-    if (isError(primary)) throw new Error(primary.message);
-    handle = primary;
-    const decoded = await libheif.heif_js_decode_image2(
-      handle,
-      libheif.heif_colorspace.heif_colorspace_RGB,
-      libheif.heif_chroma.heif_chroma_interleaved_RGBA,
-    );
-    if (isError(decoded)) throw new Error(decoded.message);
-    try {
-      return copyInterleaved(libheif, decoded);
-    } finally {
-      libheif.heif_image_release(decoded.image);
+    worker = spawn();
+  } catch (error) {
+    failQueued(error);
+    return null;
+  }
+  const decoder: Decoder = { worker, job: null, idle: null };
+  decoders.add(decoder);
+  return decoder;
+}
+
+// Without a way to start a decoder nothing queued can be converted.
+function failQueued(error: unknown): void {
+  const failure = new DecoderFailure(error instanceof Error ? error.message : String(error));
+  for (const job of queue.splice(0)) job.reject(failure);
+}
+
+function start(decoder: Decoder, job: Job): void {
+  if (decoder.idle) clearTimeout(decoder.idle);
+  decoder.idle = null;
+  decoder.job = job;
+  const id = requestId++;
+  const { worker } = decoder;
+  const settle = (outcome: { png: Blob } | { error: Error }) => {
+    worker.removeEventListener('message', onMessage);
+    worker.removeEventListener('error', onError);
+    decoder.job = null;
+    if ('png' in outcome) job.resolve(new File([outcome.png], pngName(job.file.name), { type: 'image/png' }));
+    else {
+      // A worker whose decoder failed is not trusted with another picture.
+      if (outcome.error instanceof DecoderFailure) end(decoder);
+      job.reject(outcome.error);
     }
-  } finally {
-    if (handle) libheif.heif_image_handle_release(handle);
-    libheif.heif_context_free(context);
-  }
-}
-
-function copyInterleaved(libheif: LibHeif, decoded: HeifDecodedImage): ImageData {
-  const channel = decoded.channels.find((c) => c.id === libheif.heif_channel.heif_channel_interleaved);
-  if (!channel) throw new Error('Decoded HEIF image has no interleaved RGBA plane');
-  const { width, height, stride, data } = channel;
-  const image = new ImageData(width, height);
-  const row = width * 4;
-  if (stride === row) image.data.set(data.subarray(0, row * height));
-  else for (let y = 0; y < height; y++) image.data.set(data.subarray(y * stride, y * stride + row), y * row);
-  return image;
-}
-
-async function encodePixels(pixels: ImageData, type: string): Promise<Blob> {
-  const canvas = createCanvas(pixels.width, pixels.height);
+    pump();
+    settleIdle();
+  };
+  const onMessage = (event: MessageEvent<HeicResponse | null>) => {
+    const reply = event.data;
+    if (reply?.id !== id) return;
+    if (reply.ok) settle({ png: reply.png });
+    else settle({ error: reply.decoderFailed ? new DecoderFailure(reply.error) : new Error(reply.error) });
+  };
+  const onError = (event: Event) => {
+    event.preventDefault();
+    settle({ error: new DecoderFailure((event as ErrorEvent).message || 'the HEIC decoder stopped') });
+  };
+  worker.addEventListener('message', onMessage);
+  worker.addEventListener('error', onError);
   try {
-    getContext2d(canvas).putImageData(pixels, 0, 0);
-    return await encodeCanvas(canvas, type, 1);
-  } finally {
-    releaseCanvas(canvas);
+    worker.postMessage({ id, heic: job.file } satisfies HeicRequest);
+  } catch (error) {
+    settle({ error: new DecoderFailure(error instanceof Error ? error.message : String(error)) });
   }
+}
+
+function end(decoder: Decoder): void {
+  if (decoder.idle) clearTimeout(decoder.idle);
+  decoder.worker.terminate();
+  decoders.delete(decoder);
+}
+
+// Decoders with nothing to do end after a short spell; libheif's heap only ever grows.
+function settleIdle(): void {
+  for (const decoder of decoders) {
+    if (decoder.job || decoder.idle || queue.length > 0) continue;
+    decoder.idle = setTimeout(() => {
+      decoder.idle = null;
+      if (!decoder.job) end(decoder);
+    }, DECODER_IDLE_MS);
+  }
+}
+
+/** Decoder workers alive now, for tests and benchmarks. */
+export function liveDecoders(): number {
+  return decoders.size;
 }

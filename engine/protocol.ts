@@ -31,3 +31,15 @@ export interface WorkerAlive {
 }
 
 export type ProgressCallback = (done: number, total: number, name: string) => void;
+
+/** A HEIC or HEIF picture for the decoder worker to turn into a PNG. */
+export interface HeicRequest {
+  id: number;
+  heic: Blob;
+}
+
+/**
+ * `decoderFailed`: the decoder could not be loaded or died on the way (an abort, out of memory), which
+ * says nothing about the picture; the worker is unusable after it.
+ */
+export type HeicResponse = { id: number; ok: true; png: Blob } | { id: number; ok: false; error: string; decoderFailed: boolean };

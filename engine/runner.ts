@@ -6,9 +6,39 @@ import { MESSAGES, errorText, type BatchError, type BatchReport, type ImageWater
 export type OptionsInput = ProcessOptions | ProcessOptions[];
 export type WorkerFactory = () => Worker;
 
+/** One input as the run takes it; `done` is called once the run is finished with it. */
+export interface BatchInput {
+  file: File;
+  options: ProcessOptions;
+  done?(): void;
+}
+
+/**
+ * A run's inputs, handed out one at a time in their order. A source may drop inputs on the way
+ * (a picture that could not be made), so the total it tells may shrink while the run goes.
+ */
+export interface BatchSource {
+  total(): number;
+  /** The next input, or null when there are none left. Calls may overlap; they are answered in order. */
+  next(): Promise<BatchInput | null>;
+}
+
+/** The files with their options, as a source that drops nothing. */
+export function listSource(files: readonly File[], options: OptionsInput): BatchSource {
+  let at = 0;
+  return {
+    total: () => files.length,
+    next: async () => (at < files.length ? { file: files[at], options: optionsForIndex(options, at++) } : null),
+  };
+}
+
 export async function runBatch(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<BatchReport> {
-  if (canUseWorkers()) return runPool(files, options, onProgress, poolSize());
-  return runSequential(files, options, onProgress);
+  return runSource(listSource(files, options), onProgress);
+}
+
+export async function runSource(source: BatchSource, onProgress?: ProgressCallback): Promise<BatchReport> {
+  if (canUseWorkers()) return runSourcePool(source, onProgress, poolSize());
+  return runSourceSequential(source, onProgress);
 }
 
 export function canUseWorkers(): boolean {
@@ -26,17 +56,22 @@ export function optionsForIndex(options: OptionsInput, i: number): ProcessOption
 }
 
 export async function runSequential(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<BatchReport> {
+  return runSourceSequential(listSource(files, options), onProgress);
+}
+
+async function runSourceSequential(source: BatchSource, onProgress?: ProgressCallback): Promise<BatchReport> {
   const results: ProcessResult[] = [];
   const errors: BatchError[] = [];
-  const n = files.length;
-  for (let i = 0; i < n; i++) {
-    const file = files[i];
+  for (let i = 0, input = await source.next(); input; i++, input = await source.next()) {
+    const { file } = input;
     try {
-      results.push(await processImage(file, optionsForIndex(options, i), i));
+      results.push(await processImage(file, input.options, i));
     } catch (error) {
       errors.push({ name: file.name, message: errorText(error) });
+    } finally {
+      input.done?.();
     }
-    onProgress?.(i + 1, n, file.name);
+    onProgress?.(i + 1, source.total(), file.name);
   }
   return { results, errors };
 }
@@ -136,10 +171,18 @@ export async function runPool(
   size: number,
   spawn: WorkerFactory = createWorker,
 ): Promise<BatchReport> {
-  const n = files.length;
-  const slots: (ProcessResult | undefined)[] = new Array(n);
+  return runSourcePool(listSource(files, options), onProgress, size, spawn);
+}
+
+export async function runSourcePool(
+  source: BatchSource,
+  onProgress: ProgressCallback | undefined,
+  size: number,
+  spawn: WorkerFactory = createWorker,
+): Promise<BatchReport> {
+  const slots: (ProcessResult | undefined)[] = [];
   const failures: { index: number; error: BatchError }[] = [];
-  let nextIndex = 0;
+  let handedOut = 0;
   let finished = 0;
   let nextId = 0;
   const pictureKey = pictureNamer();
@@ -152,13 +195,15 @@ export async function runPool(
     }
   };
   const pool: (Worker | Error)[] = [];
-  for (let k = 0; k < Math.min(size, n); k++) pool.push(start());
+  for (let k = 0; k < Math.min(size, source.total()); k++) pool.push(start());
 
   const loop = async (slot: number) => {
     for (;;) {
-      const i = nextIndex++;
-      if (i >= n) return;
-      const file = files[i];
+      const input = await source.next();
+      if (!input) return;
+      // Answers come in order, so positions are given in the order inputs arrive.
+      const i = handedOut++;
+      const { file } = input;
       const id = nextId++;
       let current = pool[slot];
       if (current instanceof Error) current = pool[slot] = start();
@@ -166,9 +211,8 @@ export async function runPool(
       if (current instanceof Error) {
         outcome = { response: workerFailure(id, current.message), broken: true };
       } else {
-        const fileOptions = optionsForIndex(options, i);
-        const request: WorkerRequest = { id, index: i, file, options: fileOptions };
-        const key = pictureKey(fileOptions);
+        const request: WorkerRequest = { id, index: i, file, options: input.options };
+        const key = pictureKey(input.options);
         if (key !== undefined) request.pictureKey = key;
         outcome = await askWorker(current, request);
         if (outcome.broken) {
@@ -177,11 +221,12 @@ export async function runPool(
           pool[slot] = new Error(MESSAGES.unknownError);
         }
       }
+      input.done?.();
       const { response } = outcome;
       if (response.ok) slots[i] = response.result;
       else failures.push({ index: i, error: { name: file.name, message: response.error } });
       finished += 1;
-      onProgress?.(finished, n, file.name);
+      onProgress?.(finished, source.total(), file.name);
     }
   };
 

@@ -1,5 +1,6 @@
-// The page build the desktop program embeds: one page script, one style sheet, one worker script,
-// one HEIC decoder chunk, and a worker that carries the engine stages but not the runner.
+// The page build the desktop program embeds: one page script, one style sheet, the engine's worker
+// script, the HEIC decoder's worker and the decoder chunk it loads; the engine's worker carries the
+// stages but not the runner, and the decoder stays out of the page.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
@@ -24,8 +25,16 @@ beforeAll(async () => {
 
 afterAll(() => rmSync(outDir, { recursive: true, force: true }));
 
-test('the build holds exactly the page, its style, the worker and the HEIC decoder', () => {
-  const patterns = [/^index\.html$/, /^favicon\.png$/, /^assets\/index-[\w-]+\.js$/, /^assets\/index-[\w-]+\.css$/, /^assets\/worker-[\w-]+\.js$/, /^assets\/libheif[\w-]*\.js$/];
+test('the build holds exactly the page, its style, the workers and the HEIC decoder', () => {
+  const patterns = [
+    /^index\.html$/,
+    /^favicon\.png$/,
+    /^assets\/index-[\w-]+\.js$/,
+    /^assets\/index-[\w-]+\.css$/,
+    /^assets\/worker-[\w-]+\.js$/,
+    /^assets\/heic-worker-[\w-]+\.js$/,
+    /^assets\/libheif[\w-]*\.js$/,
+  ];
   expect(files).toHaveLength(patterns.length);
   for (const p of patterns) expect(files.filter((f) => p.test(f)), String(p)).toHaveLength(1);
 });
@@ -37,4 +46,14 @@ test('the worker carries the pipeline and its handler, and none of the page-only
   for (const pageOnly of ['new Worker', 'hardwareConcurrency', 'libheif', 'terminate(']) expect(worker, pageOnly).not.toContain(pageOnly);
   const page = read(/^assets\/index-[\w-]+\.js$/);
   expect(page).toMatch(/new Worker\(new URL\([^)]*worker-[\w-]+\.js/);
+});
+
+test('the decoder loads only inside its worker, on the first request, and the page only starts that worker', () => {
+  const decoderWorker = read(/^assets\/heic-worker-/);
+  expect(decoderWorker).toMatch(/import\([^)]*libheif[\w-]*\.js/);
+  for (const pageOnly of ['new Worker', 'hardwareConcurrency']) expect(decoderWorker, pageOnly).not.toContain(pageOnly);
+  const page = read(/^assets\/index-[\w-]+\.js$/);
+  expect(page).toMatch(/new Worker\(new URL\([^)]*heic-worker-[\w-]+\.js/);
+  expect(page).not.toMatch(/libheif[\w-]*\.js/);
+  expect(page).not.toContain('heif_context_alloc');
 });

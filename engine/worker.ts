@@ -1,9 +1,10 @@
 // Worker entry: the engine stages and one message handler.
 import { resolveOptions, type ResolvedOptions } from './options';
 import { processResolved } from './pipeline';
-import type { SmallPictureRequest, SmallPictureResponse, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import type { SmallPictureRequest, SmallPictureResponse, WorkerRequest, WorkerResponse } from './protocol';
 import { makeSmallPicture } from './small-picture';
 import { errorText } from './records';
+import { holdLifeLock } from './worker-life';
 
 const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 
@@ -57,23 +58,7 @@ function answer(event: MessageEvent<Request>): Promise<void> {
   return handleWorkerMessage(event as MessageEvent<WorkerRequest>);
 }
 
-// Held for the worker's whole life: the page learns from its release that the worker is gone.
-// Requests wait until it is held, so a worker never dies on a request the page cannot notice.
-function holdLifeLock(): Promise<void> {
-  const locks = scope.navigator.locks as LockManager | undefined;
-  if (!locks || !scope.name) return Promise.resolve();
-  return new Promise<void>((held) => {
-    locks
-      .request(scope.name, () => {
-        scope.postMessage({ alive: true } satisfies WorkerAlive);
-        held();
-        return new Promise<never>(() => {});
-      })
-      .catch(() => held());
-  });
-}
-
-const lifeLock = holdLifeLock();
+const lifeLock = holdLifeLock(scope);
 scope.addEventListener('message', (event: MessageEvent<Request>) => {
   void lifeLock.then(() => answer(event));
 });

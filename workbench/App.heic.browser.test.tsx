@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, expect, test, vi } from 'vitest';
-import { convertHeicToPng } from '../engine/heic';
+import { requestHeicConversion } from '../engine/heic';
 import heicUrl from '../engine/fixtures/quadrants.heic?url';
 import { i18n, LangProvider } from '../kit';
 import { mountRoot, type MountedRoot } from '../test-support/mount';
@@ -21,7 +21,7 @@ let plain: File;
 const $ = <E extends Element = HTMLElement>(selector: string) => view.container.querySelector<E>(selector);
 const $$ = (selector: string) => [...view.container.querySelectorAll<HTMLElement>(selector)];
 const button = (text: string) => $$('button').find((b) => b.textContent === text) as HTMLButtonElement;
-const conversions = (file: File) => vi.mocked(convertHeicToPng).mock.calls.filter(([f]) => f === file).length;
+const conversions = (file: File) => vi.mocked(requestHeicConversion).mock.calls.filter(([f]) => f === file).length;
 const shows = (img: HTMLImageElement | null, width: number, height: number) =>
   !!img?.getAttribute('src') && img.complete && img.naturalWidth === width && img.naturalHeight === height;
 const rows = () => $$('[data-pane="rail"] .pane-body .file-list > li');
@@ -52,7 +52,7 @@ beforeAll(async () => {
 
 afterAll(() => view.unmount());
 
-test('a HEIC file is converted once and shown by the live render, the rail, the stage, the stitch and the run', async () => {
+test('while a HEIC file is selected one conversion serves the live render, the rail, the stage, the stitch and the run', async () => {
   const canvas = '[data-pane="canvas"]';
   // Selected first: the compare view shows the live render over the converted source.
   // The first conversion loads the decoder, which takes a while on a busy machine.

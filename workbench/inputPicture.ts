@@ -1,28 +1,83 @@
-// The picture the page reads for an input file. A HEIC or HEIF file is converted to PNG once, when
-// something first needs its pixels; the live render, the rail, the stage, the stitch and the run all
-// share that one conversion. A conversion is forgotten when its file leaves the list.
+// The picture the page reads for an input file. A HEIC or HEIF file is converted to PNG when something
+// needs its pixels, and the conversion is kept only while something holds it: the picture on the canvas,
+// a live render, a run or stitch until the engine is done with it, a rail row until its small picture is
+// made. Holders of one file share one conversion.
 import { useEffect, useState } from 'react';
-import { convertHeicToPng, isHeicFile } from '../engine/heic';
+import { DecoderFailure, isHeicFile, requestHeicConversion, type ConversionPriority, type HeicConversion } from '../engine/heic';
 
-const converted = new Map<File, Promise<File>>();
-
-/** The file itself, or its PNG conversion; a failed conversion stays failed for that file. */
-export function inputPicture(file: File): Promise<File> {
-  if (!isHeicFile(file)) return Promise.resolve(file);
-  let picture = converted.get(file);
-  if (!picture) {
-    picture = convertHeicToPng(file);
-    // Each reader handles the failure; the kept promise must not count as unhandled.
-    picture.catch(() => {});
-    converted.set(file, picture);
-  }
-  return picture;
+interface Entry {
+  conversion: HeicConversion;
+  holders: number;
+  settled: boolean;
 }
 
-/** Drops the conversions of files that are no longer listed. */
+const entries = new Map<File, Entry>();
+// Files the decoder cannot read stay failed while they are listed; a decoder that died is tried again.
+const unreadable = new Map<File, Error>();
+
+export interface HeldPicture {
+  /** The file itself, or its PNG conversion; fails only in a conversion. */
+  picture: Promise<File>;
+  /** Lets go of the conversion; once nothing holds it, it is dropped (or never made). */
+  release(): void;
+}
+
+const NOTHING = () => {};
+
+export function holdInputPicture(file: File, priority: ConversionPriority): HeldPicture {
+  if (!isHeicFile(file)) return { picture: Promise.resolve(file), release: NOTHING };
+  const failure = unreadable.get(file);
+  if (failure) {
+    const picture = Promise.reject(failure);
+    // Each reader handles the failure; the promise itself must not count as unhandled.
+    picture.catch(NOTHING);
+    return { picture, release: NOTHING };
+  }
+  let entry = entries.get(file);
+  if (entry) entry.conversion.prioritize(priority);
+  else entry = startConversion(file, priority);
+  const own = entry;
+  own.holders += 1;
+  let released = false;
+  return {
+    picture: own.conversion.picture,
+    release() {
+      if (released) return;
+      released = true;
+      own.holders -= 1;
+      if (own.holders > 0 || entries.get(file) !== own) return;
+      // One still waiting is never made; one being made is dropped once it is done.
+      if (own.settled || own.conversion.withdraw()) entries.delete(file);
+    },
+  };
+}
+
+function startConversion(file: File, priority: ConversionPriority): Entry {
+  const entry: Entry = { conversion: requestHeicConversion(file, priority), holders: 0, settled: false };
+  entries.set(file, entry);
+  entry.conversion.picture.then(
+    () => {
+      entry.settled = true;
+      if (entry.holders === 0 && entries.get(file) === entry) entries.delete(file);
+    },
+    (error: Error) => {
+      entry.settled = true;
+      if (entries.get(file) === entry) entries.delete(file);
+      if (!(error instanceof DecoderFailure)) unreadable.set(file, error);
+    },
+  );
+  return entry;
+}
+
+/** Forgets the failures of files that are no longer listed. */
 export function keepInputPictures(listed: readonly File[]): void {
   const keep = new Set(listed);
-  for (const file of converted.keys()) if (!keep.has(file)) converted.delete(file);
+  for (const file of unreadable.keys()) if (!keep.has(file)) unreadable.delete(file);
+}
+
+/** How many conversions are held or being made now, for tests. */
+export function heldConversions(): number {
+  return entries.size;
 }
 
 export interface InputPictureState {
@@ -34,23 +89,24 @@ export interface InputPictureState {
 
 const NONE: InputPictureState = { picture: null, failed: false };
 
-/** `inputPicture` for a component; nothing is converted while the picture is not `wanted`. */
-export function useInputPicture(file: File | null | undefined, wanted = true): InputPictureState {
+/** The input's picture, held while the component shows it and `wanted`; nothing is converted before. */
+export function useInputPicture(file: File | null | undefined, priority: ConversionPriority, wanted = true): InputPictureState {
   const [state, setState] = useState<{ file: File; picture: File | null; failed: boolean } | null>(null);
   const direct = !!file && !isHeicFile(file);
   useEffect(() => {
     if (!file || !wanted || direct) return;
     let gone = false;
-    inputPicture(file).then(
+    const held = holdInputPicture(file, priority);
+    held.picture.then(
       (picture) => !gone && setState({ file, picture, failed: false }),
       () => !gone && setState({ file, picture: null, failed: true }),
     );
     return () => {
       gone = true;
-      // Not held once its place no longer wants it: a converted picture of a photo is large.
+      held.release();
       setState(null);
     };
-  }, [file, wanted, direct]);
+  }, [file, wanted, direct, priority]);
   // Other files are their own picture, at once.
   if (direct) return { picture: file, failed: false };
   if (!file || !state || state.file !== file) return NONE;

@@ -2,20 +2,53 @@ import { describe, expect, test } from 'vitest';
 import type { BatchReport, FractionRect, ProcessOptions, ProcessResult, TransformOptions, Watermark } from '../engine/records';
 import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
-import { resultsBySourceName, runFiles, stitchFiles, type RunEngine } from './run';
+import type { BatchSource } from '../engine/runner';
+import { RUN_LOOK_AHEAD, resultAt, runFiles, stitchFiles, type HoldPicture, type RunEngine, type RunReport } from './run';
 
 const file = (name: string, type = 'image/png', size = 4) => new File([new Uint8Array(size)], name, { type });
 const isHeic = (f: File) => /\.hei[cf]$/i.test(f.name);
 
-/** Converts HEIC names to 9-byte PNGs; the names in `failing` fail, those starting "late" settle last. */
+/**
+ * Converts HEIC names to 9-byte PNGs; the names in `failing` fail, those starting "late" settle last.
+ * `holding` counts the conversions held and not yet let go, `most` the largest count seen.
+ */
 function fakePictures(failing: Set<string>) {
-  return async (f: File): Promise<File> => {
-    if (!isHeic(f)) return f;
+  const held = { holding: 0, most: 0, released: 0 };
+  const convert = async (f: File): Promise<File> => {
     // The failing conversion settles last, so the error order follows failure order, not list order.
     await new Promise((r) => setTimeout(r, f.name.startsWith('late') ? 20 : 0));
     if (failing.has(f.name)) throw new Error('decode failed');
     return file(f.name.replace(/\.hei[cf]$/i, '.png'), 'image/png', 9);
   };
+  const hold: HoldPicture = (f) => {
+    if (!isHeic(f)) return { picture: Promise.resolve(f), release: () => {} };
+    held.holding += 1;
+    held.most = Math.max(held.most, held.holding);
+    const picture = convert(f);
+    picture.catch(() => {});
+    let gone = false;
+    return {
+      picture,
+      release: () => {
+        if (gone) return;
+        gone = true;
+        held.holding -= 1;
+        held.released += 1;
+      },
+    };
+  };
+  return { hold, held };
+}
+
+/** What an engine sees of a source: every input in order, as fast as they come, each done at once. */
+async function drain(source: BatchSource, onProgress?: (done: number, total: number, name: string) => void) {
+  const taken: { file: File; options: ProcessOptions }[] = [];
+  for (let input = await source.next(); input; input = await source.next()) {
+    taken.push(input);
+    input.done?.();
+    onProgress?.(taken.length, source.total(), input.file.name);
+  }
+  return taken;
 }
 const batchWatermark: Watermark = { kind: 'text', text: 'batch', fontSize: 20, color: '#fff', opacity: 0.5, layout: 'tile' };
 const placed: Watermark = { kind: 'text', text: 'placed', fontSize: 20, color: '#fff', opacity: 0.5, layout: 'point', x: 0.3, y: 0.7 };
@@ -27,21 +60,23 @@ function fakeEngine(failing: Set<string>) {
     options: [],
     progress: [],
   };
+  const pictures = fakePictures(failing);
   const engine: RunEngine = {
-    inputPicture: fakePictures(failing),
-    async runBatch(files, options, onProgress): Promise<BatchReport> {
-      calls.files = files.map((f) => f.name);
-      calls.options = options;
-      files.forEach((f, i) => {
-        calls.progress.push([i + 1, files.length, f.name]);
-        onProgress?.(i + 1, files.length, f.name);
+    holdPicture: pictures.hold,
+    async runSource(source, onProgress): Promise<BatchReport> {
+      const taken = await drain(source, (done, total, name) => {
+        calls.progress.push([done, total, name]);
+        onProgress?.(done, total, name);
       });
+      const files = taken.map((input) => input.file);
+      calls.files = files.map((f) => f.name);
+      calls.options = taken.map((input) => input.options);
       // Every file but the one named "c.jpg" gives a result, as the pipeline reports it.
       const results = files.filter((f) => f.name !== 'c.jpg').map((f) => ({ name: f.name, sourceName: f.name, originalSize: f.size }) as ProcessResult);
       return { results, errors: [{ name: 'c.jpg', message: '无法解码图片:bad' }] };
     },
   };
-  return { engine, calls };
+  return { engine, calls, held: pictures.held };
 }
 
 describe('a run', () => {
@@ -53,7 +88,7 @@ describe('a run', () => {
       [4, { crop }],
     ]);
     const options: ProcessOptions = { ...DEFAULT_OPTIONS, watermark: batchWatermark };
-    const { engine, calls } = fakeEngine(new Set(['late.heic', 'd.heic']));
+    const { engine, calls, held } = fakeEngine(new Set(['late.heic', 'd.heic']));
     const report = await runFiles(files, options, edits, engine, () => 'heic message', () => {});
 
     expect(calls.files).toEqual(['a.png', 'b.png', 'c.jpg', 'e.png']);
@@ -63,18 +98,48 @@ describe('a run', () => {
       [null, placed],
       [null, batchWatermark],
     ]);
-    expect(calls.progress.map((p) => p[1])).toEqual([4, 4, 4, 4]);
+    // The total shrinks as conversions fail, and ends at the files the engine got.
+    const totals = calls.progress.map((p) => p[1]);
+    expect(totals.every((t, i) => t <= (totals[i - 1] ?? files.length) && t >= 4)).toBe(true);
+    expect(totals.at(-1)).toBe(4);
     // A converted file's result names the size of the file added, not that of its PNG.
     expect(report.results.map((r) => [r.sourceName, r.originalSize])).toEqual([
       ['a.png', 4],
       ['b.png', 6],
       ['e.png', 7],
     ]);
+    expect(report.positions).toEqual([0, 2, 5]);
     expect(report.errors).toEqual([
       { name: 'c.jpg', message: '无法解码图片:bad' },
       { name: 'd.heic', message: 'heic message' },
       { name: 'late.heic', message: 'heic message' },
     ]);
+    // Every conversion is let go by the end, the failed ones too.
+    expect(held).toMatchObject({ holding: 0, released: 4 });
+  });
+
+  test('holds only a few conversions ahead of a slow engine and lets each go when the engine is done with it', async () => {
+    const files = Array.from({ length: RUN_LOOK_AHEAD * 3 }, (_, i) => file(`IMG_${i}.HEIC`));
+    const { hold, held } = fakePictures(new Set());
+    const seen: number[] = [];
+    const engine: RunEngine = {
+      holdPicture: hold,
+      async runSource(source) {
+        const results: ProcessResult[] = [];
+        for (let input = await source.next(); input; input = await source.next()) {
+          await new Promise((r) => setTimeout(r, 2));
+          seen.push(held.holding);
+          results.push({ name: input.file.name, sourceName: input.file.name, originalSize: input.file.size } as ProcessResult);
+          input.done?.();
+        }
+        return { results, errors: [] };
+      },
+    };
+    const report = await runFiles(files, DEFAULT_OPTIONS, new Map(), engine, () => '', () => {});
+    expect(report.results).toHaveLength(files.length);
+    expect(held.most).toBe(RUN_LOOK_AHEAD);
+    expect(Math.max(...seen)).toBeLessThanOrEqual(RUN_LOOK_AHEAD);
+    expect(held).toMatchObject({ holding: 0, released: files.length });
   });
 
   test('the batch record carries no per-file crop or mosaic into files without edits', async () => {
@@ -117,7 +182,7 @@ describe('a stitch', () => {
     };
     const options: ProcessOptions = { output: { format: 'image/webp', quality: 0.5, resize: { mode: 'percent', value: 50 } } };
     const files = [file('a.png'), file('bad.heic'), file('c.heic', '', 6)];
-    const report = await stitchFiles(files, options, 'horizontal', { inputPicture: fakePictures(new Set(['bad.heic'])), stitchImages }, labels('Stitch'));
+    const report = await stitchFiles(files, options, 'horizontal', { holdPicture: fakePictures(new Set(['bad.heic'])).hold, stitchImages }, labels('Stitch'));
     expect(seen).toEqual({ names: ['a.png', 'c.png'], options: { direction: 'horizontal', gap: 8, background: '#ffffff', output: { format: 'image/webp', quality: 0.5 } } });
     expect(options.output.resize).toBeDefined();
     // The sizes of the files added, not of the PNG a conversion made.
@@ -132,14 +197,18 @@ describe('a stitch', () => {
       throw thrown;
     };
     const files = [file('a.png'), file('b.png'), file('bad.heif')];
-    const report = await stitchFiles(files, DEFAULT_OPTIONS, 'vertical', { inputPicture: fakePictures(new Set(['bad.heif'])), stitchImages }, labels('拼长图'));
+    const report = await stitchFiles(files, DEFAULT_OPTIONS, 'vertical', { holdPicture: fakePictures(new Set(['bad.heif'])).hold, stitchImages }, labels('拼长图'));
     expect(report).toEqual({ results: [], errors: [{ name: '拼长图', message }, { name: 'bad.heif', message: 'heic message' }] });
   });
 });
 
-test('results by source name: the last of one name wins', () => {
-  const r = (name: string, sourceName: string) => ({ name, sourceName }) as ProcessResult;
-  const map = resultsBySourceName({ results: [r('1', 'a.png'), r('2', 'b.png'), r('3', 'a.png')], errors: [] });
-  expect(map.get('a.png')?.name).toBe('3');
-  expect(map.get('b.png')?.name).toBe('2');
+test('each input has its own result, found by its position: same names, a dropped conversion, a failed file', async () => {
+  // IMG_0001.jpg from two folders; the HEIC's result carries its PNG's name.
+  const files = [file('IMG_0001.jpg', 'image/jpeg', 5), file('bad.heic'), file('IMG_0001.jpg', 'image/jpeg', 8), file('c.jpg'), file('IMG_0002.HEIC')];
+  const { engine } = fakeEngine(new Set(['bad.heic']));
+  const report: RunReport = await runFiles(files, DEFAULT_OPTIONS, new Map(), engine, () => '', () => {});
+  const shown = files.map((_, i) => resultAt(report, i));
+  expect(shown.map((r) => r && [r.sourceName, r.originalSize])).toEqual([['IMG_0001.jpg', 5], undefined, ['IMG_0001.jpg', 8], undefined, ['IMG_0002.png', 4]]);
+  expect(resultAt(null, 0)).toBeUndefined();
+  expect(resultAt(report, null)).toBeUndefined();
 });

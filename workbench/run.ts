@@ -1,15 +1,28 @@
+import { DECODER_WORKERS, isHeicFile, type ConversionPriority } from '../engine/heic';
 import type { BatchError, BatchReport, ProcessOptions, ProcessResult, StitchOptions } from '../engine/records';
 import { errorText } from '../engine/records';
+import type { BatchInput, BatchSource } from '../engine/runner';
+import type { HeldPicture } from './inputPicture';
 import type { EditMap } from './edits';
 import { optionsForFile } from './options';
 
 export type ProgressFn = (done: number, total: number, name: string) => void;
 
+/** Holds an input's picture: the file itself, or its PNG conversion, kept until released. */
+export type HoldPicture = (file: File, priority: ConversionPriority) => HeldPicture;
+
 /** The engine operations a run uses; passed in so that the plan stays testable without a browser. */
 export interface RunEngine {
-  /** The picture the pipeline reads for an input: the file itself, or its PNG conversion; fails only in a conversion. */
-  inputPicture(file: File): Promise<File>;
-  runBatch(files: File[], options: ProcessOptions[], onProgress?: ProgressFn): Promise<BatchReport>;
+  holdPicture: HoldPicture;
+  runSource(source: BatchSource, onProgress?: ProgressFn): Promise<BatchReport>;
+}
+
+/** How many HEIC conversions a run holds ahead of the engine: enough to keep every decoder busy. */
+export const RUN_LOOK_AHEAD = DECODER_WORKERS * 2;
+
+/** A run's report; each result's input is known by its position in the list the run was given. */
+export interface RunReport extends BatchReport {
+  positions: number[];
 }
 
 /** An input that has its picture, with its position in the list it came from. */
@@ -20,44 +33,120 @@ interface PreparedInput {
 }
 
 /**
- * Every input's picture, all at once. A failed conversion drops its file and becomes an error under
- * `heicMessage`, in the order the conversions failed; the others keep their order.
+ * The inputs in their order, each with its picture made ahead of the engine: at most `lookAhead`
+ * conversions are held at once, each let go as soon as the engine is done with it. A failed conversion
+ * drops its file and becomes an error under `heicMessage`, in the order the conversions failed.
  */
-async function preparePictures(
+function convertingSource(
   files: readonly File[],
-  inputPicture: (file: File) => Promise<File>,
+  optionsAt: (index: number) => ProcessOptions,
+  hold: HoldPicture,
   heicMessage: () => string,
-): Promise<{ kept: PreparedInput[]; errors: BatchError[] }> {
+  lookAhead = RUN_LOOK_AHEAD,
+): { source: BatchSource; kept: PreparedInput[]; errors: BatchError[] } {
+  const kept: PreparedInput[] = [];
   const errors: BatchError[] = [];
-  const prepared = await Promise.all(
-    files.map(async (file, index) => {
-      try {
-        return { file, picture: await inputPicture(file), index };
-      } catch {
+  const held: HeldPicture[] = [];
+  let holding = 0;
+  let nextToHold = 0;
+  let nextToGive = 0;
+  let failed = 0;
+  const letGo = (index: number, costly: boolean) => {
+    held[index].release();
+    if (costly) holding -= 1;
+    fill();
+  };
+  // Only conversions count against the window: other files are their own picture.
+  const fill = () => {
+    while (nextToHold < files.length && (holding < lookAhead || !isHeicFile(files[nextToHold]))) {
+      const index = nextToHold++;
+      const file = files[index];
+      if (isHeicFile(file)) holding += 1;
+      held[index] = hold(file, 'run');
+      held[index].picture.catch(() => {
+        failed += 1;
         errors.push({ name: file.name, message: heicMessage() });
-        return null;
+      });
+    }
+  };
+  const take = async (): Promise<BatchInput | null> => {
+    while (nextToGive < files.length) {
+      fill();
+      const index = nextToGive++;
+      const file = files[index];
+      const costly = isHeicFile(file);
+      let picture: File;
+      try {
+        picture = await held[index].picture;
+      } catch {
+        letGo(index, costly);
+        continue;
       }
-    }),
-  );
-  return { kept: prepared.filter((entry): entry is PreparedInput => entry !== null), errors };
+      kept.push({ file, picture, index });
+      return { file: picture, options: optionsAt(index), done: () => letGo(index, costly) };
+    }
+    return null;
+  };
+  // Overlapping calls are answered one after another, so inputs go out in their order.
+  let chain: Promise<unknown> = Promise.resolve();
+  const next = () => {
+    const answer = chain.then(take);
+    chain = answer.catch(() => null);
+    return answer;
+  };
+  return { source: { total: () => files.length - failed, next }, kept, errors };
 }
 
 /**
- * A converted input's result names the size of the file the user added, not that of its PNG. Results
- * come in input order, one at most per input, so each is matched to the next input it belongs to.
+ * Every input's picture, held together until `use` is done with them. A failed conversion drops its
+ * file and becomes an error under `heicMessage`, in the order the conversions failed.
  */
-function withInputSizes(results: ProcessResult[], kept: readonly PreparedInput[]): ProcessResult[] {
+async function withAllPictures<T>(
+  files: readonly File[],
+  hold: HoldPicture,
+  heicMessage: () => string,
+  use: (kept: PreparedInput[], errors: BatchError[]) => Promise<T>,
+): Promise<T> {
+  const errors: BatchError[] = [];
+  const held = files.map((file) => hold(file, 'run'));
+  try {
+    const prepared = await Promise.all(
+      held.map(async ({ picture }, index) => {
+        try {
+          return { file: files[index], picture: await picture, index };
+        } catch {
+          errors.push({ name: files[index].name, message: heicMessage() });
+          return null;
+        }
+      }),
+    );
+    return await use(prepared.filter((entry): entry is PreparedInput => entry !== null), errors);
+  } finally {
+    for (const h of held) h.release();
+  }
+}
+
+/**
+ * A converted input's result names the size of the file the user added, not that of its PNG, and every
+ * result is tied to its input's list position. Results come in input order, one at most per input, so
+ * each is matched to the next input it belongs to.
+ */
+function withInputs(results: ProcessResult[], kept: readonly PreparedInput[]): { results: ProcessResult[]; positions: number[] } {
   let next = 0;
-  return results.map((result) => {
+  const positions: number[] = [];
+  const sized = results.map((result) => {
     while (next < kept.length && !(kept[next].picture.name === result.sourceName && kept[next].picture.size === result.originalSize)) next++;
     const entry = kept[next++];
+    positions.push(entry ? entry.index : -1);
     return entry && entry.picture !== entry.file ? { ...result, originalSize: entry.file.size } : result;
   });
+  return { results: sized, positions };
 }
 
 /**
- * One run over a snapshot of the list: every input's picture made first (all at once), failed conversions
- * set aside under `heicMessage`, each remaining file's options merged from its edit at its original position.
+ * One run over a snapshot of the list: each input's picture made just ahead of the engine, failed
+ * conversions set aside under `heicMessage`, each remaining file's options merged from its edit at its
+ * original position.
  */
 export async function runFiles(
   files: readonly File[],
@@ -66,20 +155,17 @@ export async function runFiles(
   engine: RunEngine,
   heicMessage: () => string,
   onProgress: ProgressFn,
-): Promise<BatchReport> {
-  const { kept, errors } = await preparePictures(files, engine.inputPicture, heicMessage);
-  const report = await engine.runBatch(
-    kept.map((entry) => entry.picture),
-    kept.map((entry) => optionsForFile(options, edits.get(entry.index))),
-    onProgress,
-  );
-  return { results: withInputSizes(report.results, kept), errors: [...report.errors, ...errors] };
+): Promise<RunReport> {
+  const optionsAt = (index: number) => optionsForFile(options, edits.get(index));
+  const { source, kept, errors } = convertingSource(files, optionsAt, engine.holdPicture, heicMessage);
+  const report = await engine.runSource(source, onProgress);
+  return { ...withInputs(report.results, kept), errors: [...report.errors, ...errors] };
 }
 
 export type StitchDirection = 'vertical' | 'horizontal';
 
 export interface StitchEngine {
-  inputPicture(file: File): Promise<File>;
+  holdPicture: HoldPicture;
   stitchImages(files: File[], options: StitchOptions): Promise<ProcessResult>;
 }
 
@@ -102,19 +188,20 @@ export async function stitchFiles(
 ): Promise<BatchReport> {
   const output = { ...options.output };
   delete output.resize;
-  const { kept, errors } = await preparePictures(files, engine.inputPicture, labels.heicMessage);
-  try {
-    const result = await engine.stitchImages(kept.map((entry) => entry.picture), { direction, gap: 8, background: '#ffffff', output });
-    const originalSize = kept.reduce((sum, entry) => sum + entry.file.size, 0);
-    return { results: [{ ...result, originalSize }], errors };
-  } catch (error) {
-    return { results: [], errors: [{ name: labels.errorName(), message: errorText(error) }, ...errors] };
-  }
+  return withAllPictures(files, engine.holdPicture, labels.heicMessage, async (kept, errors) => {
+    try {
+      const result = await engine.stitchImages(kept.map((entry) => entry.picture), { direction, gap: 8, background: '#ffffff', output });
+      const originalSize = kept.reduce((sum, entry) => sum + entry.file.size, 0);
+      return { results: [{ ...result, originalSize }], errors };
+    } catch (error) {
+      return { results: [], errors: [{ name: labels.errorName(), message: errorText(error) }, ...errors] };
+    }
+  });
 }
 
-/** Results by source name; the last of several with one name wins. */
-export function resultsBySourceName(report: BatchReport | null): Map<string, ProcessResult> {
-  const map = new Map<string, ProcessResult>();
-  report?.results.forEach((result) => map.set(result.sourceName, result));
-  return map;
+/** The result of the input at `position` in the list the run was given, if it has one. */
+export function resultAt(report: RunReport | null, position: number | null): ProcessResult | undefined {
+  if (!report || position === null) return undefined;
+  const at = report.positions.indexOf(position);
+  return at >= 0 ? report.results[at] : undefined;
 }

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { isHeicFile } from '../engine/heic';
-import { runBatch } from '../engine/runner';
+import { runSource } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
 import type { BatchReport, ProcessOptions } from '../engine/records';
 import { importFolder, saveAllToFolder, type ReplaceQuestion } from '../desktop';
@@ -8,15 +8,15 @@ import { logCaughtRejection } from '../desktop/error-bridge';
 import { translateText, type ToastKind } from '../kit';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
-import { inputPicture, keepInputPictures } from './inputPicture';
+import { holdInputPicture, keepInputPictures } from './inputPicture';
 import { holdSmallPictures } from './preview/smallPicture';
-import { resultsBySourceName, runFiles, stitchFiles, type StitchDirection } from './run';
+import { resultAt, runFiles, stitchFiles, type RunReport, type StitchDirection } from './run';
 import { failureReason } from './toast';
 
 type Page = 'workbench' | 'settings';
 export type NativeBusy = 'import' | 'save' | null;
 
-const engine = { inputPicture, runBatch, stitchImages };
+const engine = { holdPicture: holdInputPicture, runSource, stitchImages };
 const heicMessage = () => translateText('error.heic');
 const stitchLabels = { errorName: () => translateText('stitch.errorName'), heicMessage };
 
@@ -40,7 +40,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const [mode, setMode] = useState<WorkbenchMode>('batch');
   const [tool, setTool] = useState<EditorTool>('compare');
   const [progress, setProgress] = useState<BatchProgress | null>(null);
-  const [batchReport, setBatchReport] = useState<BatchReport | null>(null);
+  const [batchReport, setBatchReport] = useState<RunReport | null>(null);
   const [stitchReport, setStitchReport] = useState<BatchReport | null>(null);
   const [running, setRunning] = useState(false);
   const [stitching, setStitching] = useState(false);
@@ -61,13 +61,13 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const latest = useRef({ files, options, edits });
   latest.current = { files, options, edits };
 
-  // A file's converted picture lives as long as the file is listed.
+  // A file the decoder cannot read stays failed as long as it is listed.
   useEffect(() => keepInputPictures(files), [files]);
   useEffect(() => () => keepInputPictures([]), []);
 
-  const resultsBySource = useMemo(() => resultsBySourceName(batchReport), [batchReport]);
   const selectedFile = selectedIndex !== null ? files[selectedIndex] : undefined;
-  const selectedResult = selectedFile ? resultsBySource.get(selectedFile.name) : undefined;
+  // Any change to the list drops the report, so a result's position names its file.
+  const selectedResult = useMemo(() => resultAt(batchReport, selectedIndex), [batchReport, selectedIndex]);
   const selectedEdit = selectedIndex !== null ? edits.get(selectedIndex) : undefined;
   const removeName = removeIndex !== null ? (files[removeIndex]?.name ?? '') : '';
 

@@ -13,8 +13,8 @@ const std::string policy = "default-src 'self'; script-src 'self'; style-src 'se
 TEST(EmbeddedTable, EveryEntryDecodesAndEveryScriptHashMatchesItsPlainBytes) {
     const auto& table = embedded_asset_table();
     ASSERT_NE(table.find("/index.html"), nullptr);
-    // Stored order: the HEIC decoder, the page script, the worker.
-    std::vector<std::string> expected_hashes(3);
+    // Stored order: the HEIC decoder, the page script, the worker, the HEIC decoder's worker.
+    std::vector<std::string> expected_hashes(4);
     for (const auto& entry : table.entries) {
         EXPECT_EQ(table.find(entry.path), &entry) << entry.path;
         const auto plain = brotli_decode(entry.data, entry.plain_size);
@@ -24,6 +24,7 @@ TEST(EmbeddedTable, EveryEntryDecodesAndEveryScriptHashMatchesItsPlainBytes) {
         if (entry.path.starts_with("/assets/libheif-")) expected_hashes[0] = hash;
         else if (entry.path.starts_with("/assets/index-")) expected_hashes[1] = hash;
         else if (entry.path.starts_with("/assets/worker-")) expected_hashes[2] = hash;
+        else if (entry.path.starts_with("/assets/heic-worker-")) expected_hashes[3] = hash;
         else ADD_FAILURE() << "unexpected script " << entry.path;
     }
     ASSERT_EQ(table.script_hashes.size(), expected_hashes.size());

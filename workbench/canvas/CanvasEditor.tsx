@@ -50,8 +50,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [split, setSplit] = useState(50);
   // On the stage the placed watermark is its handle, so the render leaves it out.
   const { live, rendering, error } = useLiveRender(file, options, edit, tool !== 'compare');
-  const source = useInputPicture(file);
-  const sourceUrl = useSmallPicture(source.picture, { width: displayWidth, priority: 'now', near: true });
+  const source = useInputPicture(file, 'view');
+  const renderError = error && (error.unreadableInput ? t('error.heic') : (error.message ?? t('edit.renderFailed')));
+  const sourceUrl = useSmallPicture(source.picture, { width: displayWidth, priority: 'now', near: true }).url;
   const resultUrl = useObjectUrl(result?.blob ?? null);
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
   const originalSize = useNaturalSize(sourceUrl);
@@ -133,9 +134,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
             </button>
           )}
           {rendering && <span className="rendering-hint">{t('edit.rendering')}</span>}
-          {error && (
-            <span className="rendering-hint render-error" title={error.message ?? t('edit.renderFailed')}>
-              {error.message ?? t('edit.renderFailed')}
+          {renderError && (
+            <span className="rendering-hint render-error" title={renderError}>
+              {renderError}
             </span>
           )}
           <span className="canvas-meta" title={meta}>

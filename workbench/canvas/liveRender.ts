@@ -47,8 +47,11 @@ export interface RenderJob {
   options: ProcessOptions;
 }
 
-export type RenderOutcome = { ok: true; blob: Blob; width: number; height: number } | { ok: false; message: string | null };
-// A null message: the render gave neither a result nor an error.
+export type RenderOutcome =
+  | { ok: true; blob: Blob; width: number; height: number }
+  | { ok: false; message: string | null; unreadableInput?: boolean };
+// A null message: the render gave neither a result nor an error. `unreadableInput`: the HEIC or HEIF
+// input could not be converted, said in the language shown at the time.
 
 /** An accepted render: the file it belongs to and the crop and transform it was made with. */
 export interface LiveRender {

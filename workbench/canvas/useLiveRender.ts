@@ -1,37 +1,41 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { runBatch } from '../../engine/runner';
 import type { ProcessOptions } from '../../engine/records';
-import { translateText } from '../../kit';
 import type { FileEdit } from '../edits';
-import { inputPicture } from '../inputPicture';
+import { holdInputPicture } from '../inputPicture';
 import { createLiveRenderer, liveRenderKey, liveRenderOptions, type LiveRender, type LiveRenderer, type RenderJob, type RenderOutcome } from './liveRender';
 
 export interface LiveRenderState {
   /** The accepted render of the file now selected; another file's render is never handed out. */
   live: LiveRender | null;
   rendering: boolean;
-  /** The last failure's text, or null for the generic "could not be rendered" text. */
-  error: { message: string | null } | null;
+  /** The last failure's text, or null for the generic "could not be rendered" text; `unreadableInput` is said as `error.heic`. */
+  error: { message: string | null; unreadableInput: boolean } | null;
 }
 
 async function renderOne(job: RenderJob): Promise<RenderOutcome> {
-  let picture: File;
+  const held = holdInputPicture(job.file, 'view');
   try {
-    picture = await inputPicture(job.file);
-  } catch {
-    return { ok: false, message: translateText('error.heic') };
+    let picture: File;
+    try {
+      picture = await held.picture;
+    } catch {
+      return { ok: false, message: null, unreadableInput: true };
+    }
+    const report = await runBatch([picture], [job.options]);
+    const result = report.results[0];
+    if (result) return { ok: true, blob: result.blob, width: result.width, height: result.height };
+    return { ok: false, message: report.errors[0]?.message ?? null };
+  } finally {
+    held.release();
   }
-  const report = await runBatch([picture], [job.options]);
-  const result = report.results[0];
-  if (result) return { ok: true, blob: result.blob, width: result.width, height: result.height };
-  return { ok: false, message: report.errors[0]?.message ?? null };
 }
 
 /** Re-renders the selected file 250 ms after the last change of its options or edit. */
 export function useLiveRender(file: File | null, options: ProcessOptions, edit: FileEdit | undefined, placedAsHandle: boolean): LiveRenderState {
   const [live, setLive] = useState<LiveRender | null>(null);
   const [rendering, setRendering] = useState(false);
-  const [error, setError] = useState<{ message: string | null; file: File } | null>(null);
+  const [error, setError] = useState<{ message: string | null; unreadableInput: boolean; file: File } | null>(null);
   const renderer = useRef<LiveRenderer | null>(null);
   // The URL on display, owned here: revoked on replacement, on a selection change and when the editor goes.
   const shown = useRef<LiveRender | null>(null);
@@ -58,7 +62,7 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
             transform: job.options.transform ?? null,
           });
         } else {
-          setError({ message: outcome.message, file: job.file });
+          setError({ message: outcome.message, unreadableInput: outcome.unreadableInput === true, file: job.file });
         }
       },
     });
@@ -88,6 +92,6 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
   return {
     live: live && live.file === file ? live : null,
     rendering: file ? rendering : false,
-    error: error && error.file === file ? { message: error.message } : null,
+    error: error && error.file === file ? { message: error.message, unreadableInput: error.unreadableInput } : null,
   };
 }

@@ -28,9 +28,9 @@ test('while held, pictures that can wait are not made and no worker is kept for 
   const [waiting, shown] = [await picture('red'), await picture('blue')];
   const made: string[] = [];
   const release = holdSmallPictures();
-  requestSmallPicture(waiting, 40, 'idle', (p) => made.push(`idle ${p?.type}`));
+  requestSmallPicture(waiting, 40, 'idle', ({ picture: p }) => made.push(`idle ${p?.type}`));
   await new Promise<void>((done) =>
-    requestSmallPicture(shown, 40, 'now', (p) => {
+    requestSmallPicture(shown, 40, 'now', ({ picture: p }) => {
       made.push(`now ${p?.type}`);
       done();
     }),

@@ -1,9 +1,13 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives only while it has work, and
-// pictures that can wait leave the machine to a run while one is going.
+// pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
+// picture is made from its conversion, which is let go as soon as the small picture is made.
 import type { ImageSize } from '../../engine/records';
+import { DecoderFailure, isHeicFile } from '../../engine/heic';
+import { pictureSizeOf } from '../../engine/picture-size';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
+import { holdInputPicture, type HeldPicture } from '../inputPicture';
 
 /** Shortest side of a rail thumbnail's picture: twice the 36 px row picture, for dense screens. */
 export const THUMB_SHORT_SIDE = 96;
@@ -19,16 +23,24 @@ export type SmallPicturePriority = 'now' | 'idle';
 // A picture shown large is scaled with care; a row's 96 px picture looks the same scaled cheaply.
 const QUALITY: Record<SmallPicturePriority, ResizeQuality> = { now: 'high', idle: 'low' };
 
-type Listener = (picture: Blob | null) => void;
+/** `picture` is null when it cannot be made; `unreadable` then says the HEIC or HEIF input could not be converted. */
+export interface SmallPictureOutcome {
+  picture: Blob | null;
+  unreadable: boolean;
+}
+
+type Listener = (outcome: SmallPictureOutcome) => void;
 
 interface Job {
   file: Blob;
   width: number;
   priority: SmallPicturePriority;
   listeners: Set<Listener>;
+  /** The conversion a HEIC or HEIF input's picture is made from, while it is held. */
+  conversion?: HeldPicture;
 }
 
-const made = new WeakMap<Blob, Map<string, Blob | null>>();
+const made = new WeakMap<Blob, Map<string, SmallPictureOutcome>>();
 const queue: Job[] = [];
 const inFlight = new Map<number, Job>();
 let worker: Worker | null = null;
@@ -62,7 +74,7 @@ const keyOf = (width: number, priority: SmallPicturePriority) => `${width}:${QUA
 export function requestSmallPicture(file: Blob, width: number, priority: SmallPicturePriority, ready: Listener): () => void {
   const key = keyOf(width, priority);
   const known = made.get(file)?.get(key);
-  if (known !== undefined) {
+  if (known) {
     ready(known);
     return () => {};
   }
@@ -72,7 +84,7 @@ export function requestSmallPicture(file: Blob, width: number, priority: SmallPi
     queue.push(job);
   }
   const own = job;
-  const listener: Listener = (picture) => ready(picture);
+  const listener: Listener = (outcome) => ready(outcome);
   own.listeners.add(listener);
   pump();
   return () => {
@@ -110,9 +122,31 @@ function pump(): void {
     const [job] = queue.splice(next, 1);
     const id = nextId++;
     inFlight.set(id, job);
-    const request: SmallPictureRequest = { id, smallPicture: job.file, width: job.width, quality: QUALITY[job.priority] };
-    ensureWorker().postMessage(request);
+    if (job.file instanceof File && isHeicFile(job.file)) void fromConversion(id, job, job.file);
+    else post(id, job, job.file);
   }
+}
+
+function post(id: number, job: Job, picture: Blob): void {
+  const request: SmallPictureRequest = { id, smallPicture: picture, width: job.width, quality: QUALITY[job.priority] };
+  ensureWorker().postMessage(request);
+}
+
+async function fromConversion(id: number, job: Job, file: File): Promise<void> {
+  const conversion = holdInputPicture(file, job.priority === 'now' ? 'view' : 'rail');
+  job.conversion = conversion;
+  let picture: File;
+  try {
+    picture = await conversion.picture;
+  } catch (error) {
+    // A decoder that died says nothing of the file: the next request tries again.
+    finish(id, { picture: null, unreadable: true }, !(error instanceof DecoderFailure));
+    return;
+  }
+  if (inFlight.get(id) !== job) return;
+  // A conversion's size is known only now; a small picture is never made larger than it.
+  const size = await pictureSizeOf(picture);
+  post(id, size && job.width >= size.width ? { ...job, width: 0 } : job, picture);
 }
 
 function ensureWorker(): Worker {
@@ -122,7 +156,7 @@ function ensureWorker(): Worker {
       const reply = event.data;
       // The engine's worker also says when it holds its life lock; that message has no id.
       if (typeof reply?.id !== 'number') return;
-      finish(reply.id, reply.ok ? reply.blob : null);
+      finish(reply.id, { picture: reply.ok ? reply.blob : null, unreadable: false });
     };
     // A worker ended here reports its end later; only the current one's failure fails its jobs.
     fresh.onerror = () => {
@@ -133,14 +167,17 @@ function ensureWorker(): Worker {
   return worker;
 }
 
-function finish(id: number, picture: Blob | null): void {
+function finish(id: number, outcome: SmallPictureOutcome, keep = true): void {
   const job = inFlight.get(id);
   if (!job) return;
   inFlight.delete(id);
-  let sizes = made.get(job.file);
-  if (!sizes) made.set(job.file, (sizes = new Map()));
-  sizes.set(keyOf(job.width, job.priority), picture);
-  for (const listener of job.listeners) listener(picture);
+  job.conversion?.release();
+  if (keep) {
+    let sizes = made.get(job.file);
+    if (!sizes) made.set(job.file, (sizes = new Map()));
+    sizes.set(keyOf(job.width, job.priority), outcome);
+  }
+  for (const listener of job.listeners) listener(outcome);
   pump();
   settleIdle();
 }
@@ -150,7 +187,10 @@ function failAll(): void {
   inFlight.clear();
   worker?.terminate();
   worker = null;
-  for (const job of jobs) for (const listener of job.listeners) listener(null);
+  for (const job of jobs) {
+    job.conversion?.release();
+    for (const listener of job.listeners) listener({ picture: null, unreadable: false });
+  }
   pump();
 }
 

@@ -11,14 +11,23 @@ export interface SmallPictureWish {
   near: boolean;
 }
 
+const NOT_SHOWN: SmallPictureState = { url: null, unreadable: false };
+
+export interface SmallPictureState {
+  url: string | null;
+  /** The HEIC or HEIF input could not be converted, so there is no picture to show. */
+  unreadable: boolean;
+}
+
 /**
  * An object URL that shows the picture: of the file itself when it is cheap to show, otherwise of a copy
- * decoded at the wished width off the page thread, so a huge input never stalls the page. Revoked when the
- * file changes, when it is no longer near or the user goes away; null until made, while not near, and for
- * a file the worker cannot decode. `width` should be a function that lives as long as the module.
+ * decoded at the wished width off the page thread, so a huge input never stalls the page (a HEIC or HEIF
+ * input always takes that way). Revoked when the file changes, when it is no longer near or the user goes
+ * away; null until made, while not near, and for a file the worker cannot decode. `width` should be a
+ * function that lives as long as the module.
  */
-export function useSmallPicture(file: Blob | null | undefined, { width, priority, near }: SmallPictureWish): string | null {
-  const [shown, setShown] = useState<{ file: Blob; url: string } | null>(null);
+export function useSmallPicture(file: Blob | null | undefined, { width, priority, near }: SmallPictureWish): SmallPictureState {
+  const [shown, setShown] = useState<{ file: Blob; url: string | null; unreadable: boolean } | null>(null);
   useEffect(() => {
     if (!file || !near) return;
     let gone = false;
@@ -26,7 +35,7 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
     let withdraw = () => {};
     const show = (picture: Blob) => {
       url = URL.createObjectURL(picture);
-      setShown({ file, url });
+      setShown({ file, url, unreadable: false });
     };
     void pictureSizeOf(file).then((size) => {
       if (gone) return;
@@ -36,8 +45,10 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
         show(file);
         return;
       }
-      withdraw = requestSmallPicture(file, asked, priority, (picture) => {
-        if (!gone && picture) show(picture);
+      withdraw = requestSmallPicture(file, asked, priority, ({ picture, unreadable }) => {
+        if (gone) return;
+        if (picture) show(picture);
+        else if (unreadable) setShown({ file, url: null, unreadable: true });
       });
     });
     return () => {
@@ -47,5 +58,5 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
       setShown(null);
     };
   }, [file, near, width, priority]);
-  return shown && file && shown.file === file ? shown.url : null;
+  return shown && file && shown.file === file ? { url: shown.url, unreadable: shown.unreadable } : NOT_SHOWN;
 }

@@ -28,20 +28,20 @@ function FailedThumb({ place }: { place?: (element: Element | null) => void }) {
 }
 
 function WholeThumb({ file }: { file: File }) {
-  const { picture, failed } = useInputPicture(file);
+  const { picture, failed } = useInputPicture(file, 'rail');
   const url = useObjectUrl(picture);
   if (failed) return <FailedThumb />;
   if (!url) return <span className="file-thumb" aria-hidden="true" />;
   return <img className="file-thumb" src={url} alt="" decoding="async" />;
 }
 
-// Holds a picture only while its row is near the visible area, and then a small one, not the input.
+// Holds a picture only while its row is near the visible area, and then a small one, not the input
+// nor its conversion.
 function SmallThumb({ file }: { file: File }) {
   const [place, near] = useNearView();
-  const { picture, failed } = useInputPicture(file, near);
-  const src = useSmallPicture(picture, { width: thumbWidth, priority: 'idle', near });
-  if (failed) return <FailedThumb place={place} />;
-  return <img ref={place} className="file-thumb" src={src ?? undefined} alt="" decoding="async" />;
+  const { url, unreadable } = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
+  if (unreadable) return <FailedThumb place={place} />;
+  return <img ref={place} className="file-thumb" src={url ?? undefined} alt="" decoding="async" />;
 }
 
 function scrollParent(node: Element): Element | null {

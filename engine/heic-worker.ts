@@ -1,0 +1,33 @@
+// Decoder worker: HEIC and HEIF pictures become PNG files here, off the page thread, one at a time.
+// libheif is loaded on the first request. After the decoder dies (an abort, out of memory) the worker
+// is unusable: it says so in its answer and the page ends it.
+import type { LibHeif } from 'libheif-js/libheif/libheif.js';
+import { heicToPng, loadLibheif, UnreadablePicture } from './heic-decode';
+import type { HeicRequest, HeicResponse } from './protocol';
+import { errorText } from './records';
+import { holdLifeLock } from './worker-life';
+
+const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
+
+let decoder: Promise<LibHeif> | null = null;
+
+async function convert({ id, heic }: HeicRequest): Promise<HeicResponse> {
+  let libheif: LibHeif;
+  try {
+    decoder ??= loadLibheif();
+    libheif = await decoder;
+  } catch (error) {
+    decoder = null;
+    return { id, ok: false, error: errorText(error), decoderFailed: true };
+  }
+  try {
+    return { id, ok: true, png: await heicToPng(libheif, heic) };
+  } catch (error) {
+    return { id, ok: false, error: errorText(error), decoderFailed: !(error instanceof UnreadablePicture) };
+  }
+}
+
+const lifeLock = holdLifeLock(scope);
+scope.addEventListener('message', (event: MessageEvent<HeicRequest>) => {
+  void lifeLock.then(async () => scope.postMessage(await convert(event.data)));
+});

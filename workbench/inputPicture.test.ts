@@ -1,0 +1,85 @@
+import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { DECODER_WORKERS } from '../engine/heic';
+import { FakeDecoder } from '../engine/fixtures/fake-decoder';
+
+// Each case starts with an empty queue and no conversions.
+let heldConversions: typeof import('./inputPicture').heldConversions;
+let holdInputPicture: typeof import('./inputPicture').holdInputPicture;
+let keepInputPictures: typeof import('./inputPicture').keepInputPictures;
+
+const heic = (name: string) => new File([new Uint8Array(4)], name);
+const asked = () => FakeDecoder.made.flatMap((d) => d.asked.map((a) => a.name));
+const tick = () => new Promise((r) => setTimeout(r, 0));
+
+describe('held input pictures', () => {
+  beforeEach(async () => {
+    vi.resetModules();
+    FakeDecoder.made = [];
+    (await import('../engine/heic')).setDecoderFactory(() => new FakeDecoder() as unknown as Worker);
+    ({ heldConversions, holdInputPicture, keepInputPictures } = await import('./inputPicture'));
+  });
+
+  test('holders of one file share a conversion, which is dropped once the last lets go', async () => {
+    const file = heic('a.heic');
+    const [first, second] = [holdInputPicture(file, 'rail'), holdInputPicture(file, 'view')];
+    expect(asked()).toEqual(['a.heic']);
+    FakeDecoder.busy()[0].answer('png');
+    expect(await first.picture).toBe(await second.picture);
+    first.release();
+    first.release();
+    expect(heldConversions()).toBe(1);
+    second.release();
+    expect(heldConversions()).toBe(0);
+    // Needed again, it is made again.
+    holdInputPicture(file, 'view').release();
+    expect(asked()).toEqual(['a.heic']);
+  });
+
+  test('a conversion let go while it waits is never made; one let go while made is dropped when done', async () => {
+    const making = Array.from({ length: DECODER_WORKERS }, (_, i) => holdInputPicture(heic(`busy${i}.heic`), 'run'));
+    const waiting = holdInputPicture(heic('waits.heic'), 'rail');
+    waiting.release();
+    making[0].release();
+    expect(heldConversions()).toBe(DECODER_WORKERS);
+    for (const decoder of FakeDecoder.busy()) decoder.answer('png');
+    await tick();
+    expect(asked()).toEqual([]);
+    expect(heldConversions()).toBe(DECODER_WORKERS - 1);
+    making.forEach((h) => h.release());
+    expect(heldConversions()).toBe(0);
+  });
+
+  test.each([
+    ['decoder died', true],
+    ['crash', true],
+    ['unreadable', false],
+  ] as const)('after a failure (%s) the next need asks the decoder again: %s', async (failure, again) => {
+    const file = heic('photo.heic');
+    const first = holdInputPicture(file, 'view');
+    FakeDecoder.busy()[0].answer(failure);
+    await expect(first.picture).rejects.toThrow();
+    first.release();
+    const second = holdInputPicture(file, 'view');
+    await tick();
+    expect(asked()).toEqual(again ? ['photo.heic'] : []);
+    if (again) {
+      FakeDecoder.busy()[0].answer('png');
+      expect((await second.picture).name).toBe('photo.png');
+    } else {
+      await expect(second.picture).rejects.toThrow('unreadable');
+      // Once the file leaves the list its failure is forgotten.
+      keepInputPictures([]);
+      holdInputPicture(file, 'view');
+      expect(asked()).toEqual(['photo.heic']);
+    }
+    second.release();
+  });
+
+  test('other files are their own picture and hold nothing', async () => {
+    const png = new File([new Uint8Array(4)], 'a.png', { type: 'image/png' });
+    const held = holdInputPicture(png, 'run');
+    expect(await held.picture).toBe(png);
+    expect(heldConversions()).toBe(0);
+    expect(FakeDecoder.made).toEqual([]);
+  });
+});
