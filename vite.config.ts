@@ -11,7 +11,7 @@ export default defineConfig({
   publicDir: here('./assets/public'),
   plugins: [react()],
   worker: { format: 'es' },
-  optimizeDeps: { include: ['libheif-js/libheif/libheif.js'] },
+  optimizeDeps: { include: ['libheif-js/libheif-wasm/libheif-bundle.mjs'] },
   server: { fs: { allow: [here('.')] } },
   build: {
     outDir: here('./dist'),

@@ -20,9 +20,10 @@ function exifTags(_context: unknown, base64: string): Record<string, unknown> {
   }
 }
 
-// Browser-test command: one of the pictures larger than a canvas holds, as Base64. They are
-// made by a script into a folder of the system's temporary directory, once, then reused.
-function largePicture(_context: unknown, name: 'giant.jpg' | 'wide.png'): string {
+// Browser-test command: one of the large pictures (larger than a canvas holds, or a phone's HEIC
+// photo), as Base64. They are made by a script into a folder of the system's temporary directory,
+// once, then reused.
+function largePicture(_context: unknown, name: 'giant.jpg' | 'wide.png' | 'phone.heic'): string {
   const dir = join(tmpdir(), 'zentrova-large-pictures');
   execFileSync('bash', [fileURLToPath(new URL('./engine/fixtures/make-large.sh', import.meta.url)), dir], { stdio: 'ignore' });
   return readFileSync(join(dir, name)).toString('base64');
@@ -61,7 +62,7 @@ const chromium = playwright({
 export default defineConfig({
   plugins: [react()],
   worker: { format: 'es' },
-  optimizeDeps: { include: ['libheif-js/libheif/libheif.js'] },
+  optimizeDeps: { include: ['libheif-js/libheif-wasm/libheif-bundle.mjs'] },
   test: {
     projects: [
       {

@@ -1,30 +1,29 @@
 // libheif's side of the HEIC conversion, run in the decoder worker: the primary picture of a HEIC or
-// HEIF file as RGBA pixels, then a PNG of them. It is the pure-JavaScript build: the desktop page's
-// content security policy refuses WebAssembly, and its web view can fetch nothing of its own.
-import type { HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif/libheif.js';
-import { createCanvas, encodeCanvas, getContext2d, releaseCanvas } from './canvas';
+// HEIF file as RGBA pixels, then a PNG of them. It is the WebAssembly build with the module inlined:
+// the web view can fetch nothing of its own, and the page's policy against WebAssembly covers the page,
+// not this worker, which runs only what the program ships.
+import type { HeifChannel, HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
+import { storedPng } from './stored-png';
 
 /** The file itself cannot be read: trying it again gives the same answer. */
 export class UnreadablePicture extends Error {}
 
 /** The decoder, loaded by a dynamic import so that it stays a script of its own, loaded on first need. */
 export async function loadLibheif(): Promise<LibHeif> {
-  const module = await import('libheif-js/libheif/libheif.js');
+  const module = await import('libheif-js/libheif-wasm/libheif-bundle.mjs');
   return module.default();
-}
-
-/** The picture as a PNG; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the decoder's error. */
-export async function heicToPng(libheif: LibHeif, heic: Blob): Promise<Blob> {
-  const pixels = await decodePrimary(libheif, new Uint8Array(await heic.arrayBuffer()));
-  return encodePng(pixels);
 }
 
 function isError(value: object): value is HeifError {
   return 'code' in value && !!(value as HeifError).code;
 }
 
-/** The primary picture as straight-alpha RGBA. */
-async function decodePrimary(libheif: LibHeif, bytes: Uint8Array): Promise<ImageData> {
+/**
+ * The primary picture, decoded as straight-alpha RGBA and written as a PNG while the decoder still holds
+ * it; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the decoder's error.
+ */
+export async function heicToPng(libheif: LibHeif, heic: Blob): Promise<Blob> {
+  const bytes = new Uint8Array(await heic.arrayBuffer());
   const context = libheif.heif_context_alloc();
   if (!context) throw new Error('Could not create HEIF context');
   let handle: HeifImageHandle | null = null;
@@ -41,7 +40,7 @@ async function decodePrimary(libheif: LibHeif, bytes: Uint8Array): Promise<Image
     );
     if (isError(decoded)) throw new UnreadablePicture(decoded.message);
     try {
-      return copyInterleaved(libheif, decoded);
+      return storedPng(interleaved(libheif, decoded));
     } finally {
       libheif.heif_image_release(decoded.image);
     }
@@ -51,26 +50,8 @@ async function decodePrimary(libheif: LibHeif, bytes: Uint8Array): Promise<Image
   }
 }
 
-function copyInterleaved(libheif: LibHeif, decoded: HeifDecodedImage): ImageData {
+function interleaved(libheif: LibHeif, decoded: HeifDecodedImage): HeifChannel {
   const channel = decoded.channels.find((c) => c.id === libheif.heif_channel.heif_channel_interleaved);
   if (!channel) throw new UnreadablePicture('Decoded HEIF image has no interleaved RGBA plane');
-  const { width, height, stride, data } = channel;
-  const image = new ImageData(width, height);
-  const row = width * 4;
-  if (stride === row) image.data.set(data.subarray(0, row * height));
-  else for (let y = 0; y < height; y++) image.data.set(data.subarray(y * stride, y * stride + row), y * row);
-  return image;
-}
-
-async function encodePng(pixels: ImageData): Promise<Blob> {
-  const canvas = createCanvas(pixels.width, pixels.height);
-  try {
-    getContext2d(canvas).putImageData(pixels, 0, 0);
-    return await encodeCanvas(canvas, 'image/png', 1);
-  } catch (error) {
-    // A picture too large for a canvas stays too large.
-    throw new UnreadablePicture(error instanceof Error ? error.message : String(error));
-  } finally {
-    releaseCanvas(canvas);
-  }
+  return channel;
 }

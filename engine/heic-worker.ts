@@ -1,7 +1,7 @@
 // Decoder worker: HEIC and HEIF pictures become PNG files here, off the page thread, one at a time.
 // libheif is loaded on the first request. After the decoder dies (an abort, out of memory) the worker
 // is unusable: it says so in its answer and the page ends it.
-import type { LibHeif } from 'libheif-js/libheif/libheif.js';
+import type { LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
 import { heicToPng, loadLibheif, UnreadablePicture } from './heic-decode';
 import type { HeicRequest, HeicResponse } from './protocol';
 import { errorText } from './records';

@@ -10,7 +10,7 @@ import { makeSmallPicture } from './small-picture';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
-    largePicture(name: 'giant.jpg' | 'wide.png'): Promise<string>;
+    largePicture(name: 'giant.jpg' | 'wide.png' | 'phone.heic'): Promise<string>;
   }
 }
 

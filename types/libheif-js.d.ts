@@ -1,5 +1,6 @@
-// The small part of libheif's Emscripten module (its pure-JavaScript build) that the HEIC conversion uses.
-declare module 'libheif-js/libheif/libheif.js' {
+// The small part of libheif's Emscripten module (its WebAssembly build, the module inlined) that the
+// HEIC conversion uses.
+declare module 'libheif-js/libheif-wasm/libheif-bundle.mjs' {
   export interface HeifEnum {
     readonly value: number;
   }
@@ -48,7 +49,7 @@ declare module 'libheif-js/libheif/libheif.js' {
     heif_image_release(image: unknown): void;
   }
 
-  // The pure-JavaScript build initialises synchronously and returns the module itself.
-  const createLibHeif: (options?: Record<string, unknown>) => LibHeif | Promise<LibHeif>;
+  // Resolves once the inlined WebAssembly module is compiled and started.
+  const createLibHeif: (options?: Record<string, unknown>) => Promise<LibHeif>;
   export default createLibHeif;
 }

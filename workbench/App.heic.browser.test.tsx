@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, expect, test, vi } from 'vitest';
+import { commands } from 'vitest/browser';
 import { requestHeicConversion } from '../engine/heic';
 import heicUrl from '../engine/fixtures/quadrants.heic?url';
 import { i18n, LangProvider } from '../kit';
@@ -92,6 +93,12 @@ test('a failed conversion says so where the picture would be; a file added again
   const canvas = '[data-pane="canvas"]';
   await until(() => $(`${canvas} .compare-empty.picture-failed`)?.textContent === message, 'the compare view says why');
   await until(() => $(`${canvas} .render-error`)?.textContent === message, 'the live render says why');
+  // Said in the language shown, also after a change of language.
+  i18n.setLang('de');
+  await until(() => $(`${canvas} .render-error`)?.textContent === i18n.t('error.heic'), 'the reason in German');
+  expect(i18n.t('error.heic')).not.toBe(message);
+  i18n.setLang('en');
+  await until(() => $(`${canvas} .render-error`)?.textContent === message, 'the reason in English again');
   button(t('mode.single')).click();
   await until(() => $(`${canvas} .region-stage .picture-failed`)?.textContent === message, 'the stage says why');
   expect($(`${canvas} img[alt="编辑预览"]`)).toBeNull();
@@ -107,3 +114,30 @@ test('a failed conversion says so where the picture would be; a file added again
   await until(() => shows($(`${canvas} img.compare-after`), 64, 48), 'the live render after adding again');
   expect(conversions(heic)).toBe(2);
 }, 120_000);
+
+test('a phone-size photo converts off the page thread: the page timer never stops for more than half a second', async () => {
+  const text = atob(await commands.largePicture('phone.heic'));
+  const phone = new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], 'IMG_4032.HEIC');
+  button(t('rail.clear')).click();
+  await until(() => document.querySelector('dialog[open]') !== null, 'the clear question');
+  [...document.querySelectorAll<HTMLButtonElement>('dialog[open] button')].find((b) => b.textContent === t('confirm.clear'))!.click();
+  await until(() => rows().length === 0, 'the list is empty');
+
+  let longest = 0;
+  let last = performance.now();
+  const timer = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 50);
+  try {
+    choose([phone]);
+    const canvas = '[data-pane="canvas"]';
+    await until(() => shows($(`${canvas} .compare-before img`), 4032, 3024), 'the converted photo', 120_000);
+    await until(() => ($(`${canvas} img.compare-after`) as HTMLImageElement | null)?.complete === true, 'its live render', 120_000);
+    await until(() => !!row('IMG_4032.HEIC').querySelector('img.file-thumb')?.getAttribute('src'), 'its rail picture', 120_000);
+  } finally {
+    clearInterval(timer);
+  }
+  expect(longest).toBeLessThan(500);
+}, 240_000);

@@ -75,7 +75,7 @@ std::size_t script_hash_rank(std::string_view request_path) {
     std::string_view name = request_path.substr(slash == std::string_view::npos ? 0 : slash + 1);
     std::string_view stem = name.substr(0, name.rfind('.'));
     // The build names scripts "<name>-<8-character hash>", and the hash may itself hold a "-"
-    // ("libheif-D-6qLFik"); other names lose what follows their last hyphen.
+    // ("libheif-bundle-D-6qLFik"); other names lose what follows their last hyphen.
     constexpr std::size_t kHashSuffix = 9;
     if (stem.size() > kHashSuffix && stem[stem.size() - kHashSuffix] == '-') stem.remove_suffix(kHashSuffix);
     else if (const auto hyphen = stem.rfind('-'); hyphen != std::string_view::npos) stem = stem.substr(0, hyphen);

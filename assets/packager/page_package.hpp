@@ -28,7 +28,7 @@ struct PageHashes {
 // Stored order of the script hashes, by the name a script has before its build suffix
 // ("/assets/index-x1.js" is "index"): the HEIC decoder, the page script, the batch worker. Any
 // other script follows them, in path order.
-inline constexpr std::array<std::string_view, 4> script_hash_order = {"libheif", "index", "worker", "heic-worker"};
+inline constexpr std::array<std::string_view, 4> script_hash_order = {"libheif-bundle", "index", "worker", "heic-worker"};
 
 struct PagePackage {
     std::vector<PackedFile> files;          // ordered by request path

@@ -91,21 +91,22 @@ TEST_F(PageFolder, ScriptHashesAreTheDigestsOfThePlainScriptsAndFollowTheirConte
 TEST_F(PageFolder, ScriptHashesAreStoredDecoderPageWorkerDecoderWorkerThenTheRest) {
     write("assets/heic-worker-G7h8.js", "decoder worker");
     write("assets/index-A1b2.js", "page");
-    write("assets/libheif-C3d4.js", "decoder");
+    write("assets/libheif-bundle-C3d4.js", "decoder");
     write("assets/worker-E5f6.js", "worker");
     const auto package = package_page(dir);
+    // The folder's own assets/worker.js is a worker too.
     const std::vector<std::string> expected = {sha256_source("decoder"), sha256_source("page"), sha256_source("worker"),
-                                               sha256_source("decoder worker"), sha256_source("self.onmessage = () => {};"),
+                                               sha256_source("self.onmessage = () => {};"), sha256_source("decoder worker"),
                                                abc_source};
     EXPECT_EQ(package.script_hashes, expected);
 }
 
 TEST(ScriptHashRank, TakesTheNameBeforeTheBuildSuffix) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {"/assets/libheif-DV8IZESR.js", 0}, {"/assets/index-fw3nezn_.js", 1}, {"/assets/worker-BYmtPeNm.js", 2},
-        {"/assets/worker.js", 2},           {"/assets/app.js", 4},            {"/assets/index-page-x1.js", 4},
-        {"/libheif-x.js", 0},               {"/assets/heif-x.js", 4},         {"/assets/libheif-D-6qLFik.js", 0},
-        {"/assets/worker-a-b_C-dE.js", 2},  {"/assets/heic-worker-DCye0qoW.js", 3}};
+        {"/assets/libheif-bundle-B4MVN_tJ.js", 0}, {"/assets/index-fw3nezn_.js", 1}, {"/assets/worker-BYmtPeNm.js", 2},
+        {"/assets/worker.js", 2},                  {"/assets/app.js", 4},            {"/assets/index-page-x1.js", 4},
+        {"/libheif-bundle-AbCdEfGh.js", 0},        {"/assets/heif-x.js", 4},         {"/assets/libheif-bundle-D-6qLFik.js", 0},
+        {"/assets/worker-a-b_C-dE.js", 2},         {"/assets/heic-worker-DCye0qoW.js", 3}, {"/assets/libheif-DV8IZESR.js", 4}};
     for (const auto& [path, rank] : cases) EXPECT_EQ(script_hash_rank(path), rank) << path;
 }
 
