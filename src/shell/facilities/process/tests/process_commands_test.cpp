@@ -162,14 +162,15 @@ exec sleep 30
         pid_t next = 0;
         std::ifstream(marker) >> next;
         ASSERT_GT(next, 0) << c.name;
+        // Links resolved on both sides: the kernel names the real path, the temporary folder may lie under a link.
         const auto stream = [next](int fd) {
             std::error_code ec;
-            return fs::read_symlink("/proc/" + std::to_string(next) + "/fd/" + std::to_string(fd), ec);
+            return fs::weakly_canonical(fs::read_symlink("/proc/" + std::to_string(next) + "/fd/" + std::to_string(fd), ec), ec);
         };
         const fs::path output = stream(1), error_output = stream(2);
         ::kill(next, SIGKILL);
-        EXPECT_EQ(output, c.output_kept ? out : fs::path()) << c.name;
-        EXPECT_EQ(error_output, err) << c.name;
+        EXPECT_EQ(output, c.output_kept ? fs::weakly_canonical(out) : fs::path()) << c.name;
+        EXPECT_EQ(error_output, fs::weakly_canonical(err)) << c.name;
     }
 }
 
