@@ -31,6 +31,8 @@ constexpr std::string_view kTrimVariable = "MALLOC_TRIM_THRESHOLD_";
 // Set once in apply_at_start, before any thread runs.
 std::atomic<bool> g_applied{false};
 std::atomic<bool> g_own_setting{false};
+// What the arenas held free right after the last trim; read and written on the main thread only.
+std::size_t g_free_after_last_trim = 0;
 
 bool names(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
@@ -72,8 +74,16 @@ void apply_at_start() {
     g_own_setting = true;
 }
 
+bool own_setting_in_place() { return g_own_setting; }
+
+bool worth_trimming(std::size_t free_now, std::size_t free_after_last_trim) {
+    return free_now > free_after_last_trim && free_now - free_after_last_trim > kHeldFreeLimit;
+}
+
 void release_free_memory() {
-    if (g_own_setting && ::mallinfo2().fordblks > kHeldFreeLimit) ::malloc_trim(0);
+    if (!g_own_setting || !worth_trimming(::mallinfo2().fordblks, g_free_after_last_trim)) return;
+    ::malloc_trim(0);
+    g_free_after_last_trim = ::mallinfo2().fordblks;
 }
 
 Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {

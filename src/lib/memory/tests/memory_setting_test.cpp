@@ -100,6 +100,32 @@ TEST(ApplyAtStart, SetsTheEngineVariablesOnlyWhenTheUserSetNone) {
     expect_in_child({{"GLIBC_TUNABLES", ""}}, false);
 }
 
+struct TrimCase {
+    const char* label;
+    std::size_t free_now_mib;
+    std::size_t free_after_last_trim_mib;
+    bool trim;
+};
+
+class WorthTrimming : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(WorthTrimming, OnlyFreeMemoryGrownPastTheLimitSinceTheLastTrimGoesBack) {
+    constexpr std::size_t mib = 1024 * 1024;
+    const auto& c = GetParam();
+    EXPECT_EQ(ms::worth_trimming(c.free_now_mib * mib, c.free_after_last_trim_mib * mib), c.trim);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FreeBytes, WorthTrimming,
+    ::testing::Values(TrimCase{"nothing_free", 0, 0, false},
+                      TrimCase{"within_a_working_set", 32, 0, false},
+                      TrimCase{"past_it_before_any_trim", 33, 0, true},
+                      TrimCase{"fragmented_left_after_the_last_trim", 200, 200, false},
+                      TrimCase{"grown_within_the_limit_since", 230, 200, false},
+                      TrimCase{"grown_past_it_since", 233, 200, true},
+                      TrimCase{"reused_since", 10, 200, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(Environment, IsANullTerminatedListOfItsEntries) {
     const ms::Environment environment({"A=1", "B="});
     const char* const* data = environment.data();
