@@ -31,7 +31,8 @@ std::vector<std::string> engine_variables();
 std::vector<std::string> without_added(const char* const* environment, Decision decision);
 
 // At the start of main, before any thread: decides from the process's environment and applies
-// the program's own setting when it is the decision. Later calls change nothing.
+// the program's own setting when it is the decision, and keeps the environment the user gave for
+// the programs started later. Later calls change nothing.
 void apply_at_start();
 
 // Whether the program's own setting is in place (decided at start), and with it the release of
@@ -64,8 +65,10 @@ private:
     std::vector<char*> pointers_;
 };
 
-// This process's environment as it is now, less what the program's own setting added: for
-// the programs it starts for the user and for its own restart (which decides afresh).
+// The environment the user gave this process, as kept at start: for the programs it starts for
+// the user and for its own restart (which decides afresh). What the process set later (the web
+// engine sets variables for its graphics drivers) stays with it. Before apply_at_start, the
+// environment as it is now.
 Environment environment_for_started_programs();
 
 }  // namespace morwick::memory_setting
