@@ -70,8 +70,13 @@ export function fakeShell(root: string, tree: FakeTree): FakeShell {
               };
             });
           }
-          case 'plugin:fs|exists':
-            return lookup(target) !== undefined || shell.written.has(target);
+          case 'plugin:fs|exists': {
+            // like the shell: true or false, or asked for the kind, what is there
+            const node = shell.written.get(target) ?? lookup(target);
+            if (args.kind !== true) return node !== undefined;
+            if (node === undefined) return null;
+            return node instanceof Uint8Array ? 'file' : 'directory';
+          }
           case 'plugin:fs|read_file': {
             const node = lookup(target);
             if (!(node instanceof Uint8Array)) throw `not a file: ${target}`;

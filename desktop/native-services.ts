@@ -19,9 +19,12 @@ export async function readDir(path: string): Promise<DirEntry[]> {
   return (await invoke('plugin:fs|read_dir', { path })) as DirEntry[];
 }
 
-/** Whether something is at the path (a link followed as a write there would follow it). */
-export async function pathExists(path: string): Promise<boolean> {
-  return (await invoke('plugin:fs|exists', { path })) === true;
+/** What is at the path (a link followed as a write there would follow it): a file, a folder, something else, or nothing (null). */
+export type PathKind = 'file' | 'directory' | 'other' | null;
+
+export async function pathKind(path: string): Promise<PathKind> {
+  const answer = await invoke('plugin:fs|exists', { path, kind: true });
+  return answer === 'file' || answer === 'directory' || answer === 'other' ? answer : null;
 }
 
 export async function joinPath(folder: string, name: string): Promise<string> {

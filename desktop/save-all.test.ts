@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { fakeShell, type FakeShell } from './fake-shell';
+import { fakeShell, type FakeShell, type FakeTree } from './fake-shell';
 
 let shell: FakeShell;
 vi.mock('./bridge', () => ({
@@ -51,7 +51,7 @@ describe('saveAllToFolder', () => {
   test('writes every output into the chosen folder and answers the path as picked', async () => {
     shell.pickerAnswers.push('/out/');
     const answer = await saveAllToFolder([result('a.webp', 1, 2), result('b.jpg', 3), result('a.webp', 7), result('A.webp', 8)], confirmReplace);
-    expect(answer).toEqual({ kind: 'saved', folder: '/out/' });
+    expect(answer).toEqual({ kind: 'saved', folder: '/out/', skipped: [] });
     expect(questions).toEqual([]);
     expect([...shell.written].map(([p, b]) => [p, Array.from(b)])).toEqual([
       ['/out/a.webp', [1, 2]], // a name this save already wrote gets the ZIP's suffix
@@ -98,7 +98,7 @@ describe('saveAllToFolder', () => {
 
   // The chosen folder already holds files named like outputs: the user is asked once, before any write.
   test.each([
-    { agree: true, outcome: { kind: 'saved', folder: '/out' }, written: ['/out/photo.jpg', '/out/new.png', '/out/photo (2).jpg', '/out/sub/x.png'] },
+    { agree: true, outcome: { kind: 'saved', folder: '/out', skipped: [] }, written: ['/out/photo.jpg', '/out/new.png', '/out/photo (2).jpg', '/out/sub/x.png'] },
     { agree: false, outcome: { kind: 'declined' }, written: [] },
   ])('files of the same names are replaced only when the user agrees ($agree)', async ({ agree: answer, outcome, written }) => {
     shell = fakeShell('/', { out: { 'photo.jpg': new Uint8Array([9]), 'photo (2).jpg': new Uint8Array([9]), sub: { 'x.png': new Uint8Array([9]) }, 'other.png': new Uint8Array([9]) } });
@@ -107,10 +107,46 @@ describe('saveAllToFolder', () => {
     const results = [result('photo.jpg', 1), result('new.png', 2), result('photo.jpg', 3), result('sub/x.png', 4)];
     expect(await saveAllToFolder(results, confirmReplace)).toEqual(outcome);
     // the second photo.jpg is written as "photo (2).jpg", which is there too
-    expect(questions).toEqual([{ folder: '/out', names: ['photo.jpg', 'photo (2).jpg', 'sub/x.png'] }]);
+    expect(questions).toEqual([{ folder: '/out', names: ['photo.jpg', 'photo (2).jpg', 'sub/x.png'], unwritable: [] }]);
     expect([...shell.written.keys()]).toEqual(written);
     expect(shell.calls.filter((c) => c.startsWith('plugin:fs|exists'))).toHaveLength(4);
     expect(shell.maxInFlight).toBe(1);
+  });
+
+  // A folder of an output's name takes no file: the question says so before anything is written,
+  // and going on writes the rest, replacing as agreed, and skips those names.
+  test.each([
+    {
+      name: 'a folder only',
+      there: { 'b.png': { 'inner.png': new Uint8Array([9]) } } as FakeTree,
+      agree: true,
+      question: { folder: '/out', names: [], unwritable: ['b.png'] },
+      outcome: { kind: 'saved', folder: '/out', skipped: ['b.png'] },
+      written: ['/out/a.png', '/out/c.png'],
+    },
+    {
+      name: 'a folder and a file',
+      there: { 'a.png': new Uint8Array([9]), 'c.png': {} } as FakeTree,
+      agree: true,
+      question: { folder: '/out', names: ['a.png'], unwritable: ['c.png'] },
+      outcome: { kind: 'saved', folder: '/out', skipped: ['c.png'] },
+      written: ['/out/a.png', '/out/b.png'],
+    },
+    {
+      name: 'declined',
+      there: { 'b.png': {} } as FakeTree,
+      agree: false,
+      question: { folder: '/out', names: [], unwritable: ['b.png'] },
+      outcome: { kind: 'declined' },
+      written: [],
+    },
+  ])('a folder of an output’s name, $name: asked first, then skipped', async ({ there, agree: answer, question, outcome, written }) => {
+    shell = fakeShell('/', { out: there });
+    shell.pickerAnswers.push('/out');
+    agree = answer;
+    expect(await saveAllToFolder([result('a.png', 1), result('b.png', 2), result('c.png', 3)], confirmReplace)).toEqual(outcome);
+    expect(questions).toEqual([question]);
+    expect([...shell.written.keys()]).toEqual(written);
   });
 
   test('a path outside the folder is not asked about; its write is refused as before', async () => {

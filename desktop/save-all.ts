@@ -1,7 +1,7 @@
 import { uniqueEntryNames } from '../engine/naming';
 import type { ProcessResult } from '../engine/records';
 import { translateText } from '../kit';
-import { joinPath, pathExists, pickFolder, writeFile } from './native-services';
+import { joinPath, pathKind, pickFolder, writeFile } from './native-services';
 
 export const OUTSIDE_DIR_ERROR = 'refusing to write outside selected dir: ';
 
@@ -15,17 +15,24 @@ export function isInsideFolder(reference: string, target: string): boolean {
   return (target.replace(/\//g, '\\') + '\\').startsWith(reference + '\\');
 }
 
-/** Files of the chosen folder that the save would replace: the folder as picked and their names there. */
+/**
+ * What the save would do to the chosen folder besides adding files: the folder as picked, the names
+ * of its files the save would replace, and the names a folder there has, which no file can be written as.
+ */
 export interface ReplaceQuestion {
   folder: string;
   names: string[];
+  unwritable: string[];
 }
 
-/** Asks the user whether to replace them; true to go on. */
+/** Asks the user whether to go on, replacing the files and skipping the unwritable names; true to go on. */
 export type ConfirmReplace = (question: ReplaceQuestion) => Promise<boolean>;
 
-/** The folder written into; the picker cancelled; or replacing declined, with nothing written. */
-export type SaveAllOutcome = { kind: 'saved'; folder: string } | { kind: 'cancelled' } | { kind: 'declined' };
+/**
+ * The folder written into, with the outputs skipped as a folder has their names; the picker
+ * cancelled; or the question declined, with nothing written.
+ */
+export type SaveAllOutcome = { kind: 'saved'; folder: string; skipped: string[] } | { kind: 'cancelled' } | { kind: 'declined' };
 
 interface PlannedFile {
   name: string;
@@ -43,17 +50,22 @@ async function planFiles(chosen: string, results: ReadonlyArray<Pick<ProcessResu
 }
 
 // Asked beneath the picked folder; a path outside it is not asked about, its write is refused.
-async function filesReplaced(reference: string, planned: readonly PlannedFile[]): Promise<string[]> {
+async function whatIsThere(reference: string, planned: readonly PlannedFile[]): Promise<{ replaced: string[]; unwritable: string[] }> {
   const replaced: string[] = [];
+  const unwritable: string[] = [];
   for (const file of planned) {
-    if (isInsideFolder(reference, file.target) && (await pathExists(file.target))) replaced.push(file.name);
+    if (!isInsideFolder(reference, file.target)) continue;
+    const kind = await pathKind(file.target);
+    if (kind === 'directory') unwritable.push(file.name);
+    else if (kind !== null) replaced.push(file.name);
   }
-  return replaced;
+  return { replaced, unwritable };
 }
 
 /**
  * Writes every main output into a folder the user picks. Files already there of the same names are
- * replaced only once `confirmReplace` agrees; when it declines, nothing is written.
+ * replaced, and outputs a folder there has the name of are skipped, only once `confirmReplace`
+ * agrees; when it declines, nothing is written.
  */
 export async function saveAllToFolder(
   results: ReadonlyArray<Pick<ProcessResult, 'name' | 'blob'>>,
@@ -63,12 +75,14 @@ export async function saveAllToFolder(
   if (chosen === null) return { kind: 'cancelled' };
   const reference = folderReference(chosen);
   const planned = await planFiles(chosen, results);
-  const replaced = await filesReplaced(reference, planned);
-  if (replaced.length > 0 && !(await confirmReplace({ folder: chosen, names: replaced }))) return { kind: 'declined' };
+  const { replaced, unwritable } = await whatIsThere(reference, planned);
+  const asked = replaced.length > 0 || unwritable.length > 0;
+  if (asked && !(await confirmReplace({ folder: chosen, names: replaced, unwritable }))) return { kind: 'declined' };
   for (const file of planned) {
+    if (unwritable.includes(file.name)) continue;
     const bytes = new Uint8Array(await file.blob.arrayBuffer());
     if (!isInsideFolder(reference, file.target)) throw new Error(OUTSIDE_DIR_ERROR + file.target);
     await writeFile(file.target, bytes);
   }
-  return { kind: 'saved', folder: chosen };
+  return { kind: 'saved', folder: chosen, skipped: unwritable };
 }

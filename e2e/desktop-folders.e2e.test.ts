@@ -154,6 +154,35 @@ describe('desktop folders', () => {
     expect(readFileSync(join(same, outputName))).toEqual(readFileSync(join(out, outputName)));
   });
 
+  test('save-all into a folder where a folder has an output\'s name says so first, then writes the others and leaves the folder', async () => {
+    const blocked = join(work, 'blocked');
+    const outputs = readdirSync(out).filter((n) => n !== 'stale.txt');
+    const taken = outputs.find((n) => n.startsWith('Red.'))!;
+    mkdirSync(join(blocked, taken), { recursive: true });
+    writeFileSync(join(blocked, taken, 'inside.txt'), 'the user\'s');
+    await clickButton(desktop.page, 'Save all to folder (2)');
+    await desktop.answerPicker('Choose save location', blocked);
+    await desktop.page.waitForFunction(() => document.querySelector('dialog.qzk-dialog')?.hasAttribute('open'), { timeout: 30000 });
+    const question = await desktop.page.evaluate(() => {
+      const dialog = document.querySelector('dialog.qzk-dialog')!;
+      return {
+        title: dialog.querySelector('.qzk-dialog-title')?.textContent,
+        body: [...dialog.querySelectorAll('.qzk-dialog-body p')].map((p) => p.textContent),
+        names: [...dialog.querySelectorAll('.qzk-dialog-body li')].map((li) => li.textContent),
+      };
+    });
+    expect(question).toEqual({ title: 'Save the other files?', body: ['Cannot be written, a folder has this name: 1. Saving skips them.'], names: [taken] });
+    await clickButton(desktop.page, 'Save the others');
+    await desktop.page.waitForFunction(
+      (p) => [...document.querySelectorAll('.progress-current')].some((e) => e.textContent === `Saved to ${p}`),
+      { timeout: 30000 },
+      blocked,
+    );
+    expect(readdirSync(blocked).sort()).toEqual([...outputs].sort());
+    expect(readdirSync(join(blocked, taken))).toEqual(['inside.txt']);
+    for (const name of outputs.filter((n) => n !== taken)) expect(readFileSync(join(blocked, name))).toEqual(readFileSync(join(out, name)));
+  });
+
   // A name whose bytes are not UTF-8 (0xE9, Latin-1 "é"); a pipe dressed as an image.
   const mixed = join(work, 'mixed');
   const special = join(work, 'special');

@@ -46,8 +46,12 @@ const fakeBridge = {
       }
       case 'plugin:fs|read_file':
         return lookup(String(args.path));
-      case 'plugin:fs|exists':
-        return lookup(String(args.path)) !== undefined || written.has(String(args.path));
+      case 'plugin:fs|exists': {
+        // like the shell: true or false, or asked for the kind, what is there
+        const node = written.get(String(args.path)) ?? lookup(String(args.path));
+        if (args.kind !== true) return node !== undefined;
+        return node === undefined ? null : node instanceof Uint8Array ? 'file' : 'directory';
+      }
       case 'plugin:fs|write_file':
         written.set(decodeURIComponent(options.headers!.path), options.body!);
         return null;

@@ -17,7 +17,7 @@ import { CloseIcon, SettingsIcon } from './icons';
 import { ImageFileInput } from './rail/DropZone';
 import { RailPane } from './rail/RailPane';
 import { ReportPanel } from './results/ReportPanel';
-import { ReplaceBody } from './results/ReplaceBody';
+import { ReplaceBody, replaceLabels } from './results/ReplaceBody';
 import { SaveAllButton } from './results/SaveAllButton';
 import { SettingsPage } from './settings/SettingsPage';
 import { Sidebar } from './Sidebar';
@@ -177,7 +177,7 @@ export function App() {
       <ConfirmDialog
         open={workbench.replaceQuestion !== null}
         danger
-        labels={{ title: t('confirm.replaceTitle'), confirm: t('confirm.replace'), cancel: t('confirm.cancel') }}
+        labels={{ title: t(replaceLabels(workbench.replaceQuestion).title), confirm: t(replaceLabels(workbench.replaceQuestion).confirm), cancel: t('confirm.cancel') }}
         body={workbench.replaceQuestion && <ReplaceBody question={workbench.replaceQuestion} />}
         onConfirm={() => workbench.answerReplace(true)}
         onCancel={() => workbench.answerReplace(false)}

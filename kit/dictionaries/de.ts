@@ -254,6 +254,9 @@ export const de: AppDictionary = {
     replace: 'Ersetzen',
     replaceTitle: 'Vorhandene Dateien ersetzen?',
     replaceBody: 'Dateien in {path} mit dem Namen einer Ausgabe: {n}. Beim Speichern werden sie ersetzt; dies kann nicht rückgängig gemacht werden.',
+    unwritableTitle: 'Die übrigen Dateien speichern?',
+    unwritableBody: 'Nicht schreibbar, ein Ordner trägt diesen Namen: {n}. Beim Speichern werden sie übersprungen.',
+    saveOthers: 'Übrige speichern',
   },
   settings: {
     title: 'Einstellungen',

@@ -32,8 +32,8 @@ describe('every language matches English', () => {
   });
 });
 
-test('English keys: 209 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
-  expect(Object.keys(english)).toHaveLength(209);
+test('English keys: 212 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
+  expect(Object.keys(english)).toHaveLength(212);
   expect(Object.keys(APP_DICTIONARIES.en)).toHaveLength(31);
   const withPlaceholders = Object.fromEntries(
     Object.entries(english)
@@ -65,6 +65,7 @@ test('English keys: 209 in 31 sections, and the placeholder keys carry exactly t
     'confirm.removeBody': 'name',
     'confirm.recipeBody': 'name',
     'confirm.replaceBody': 'n,path',
+    'confirm.unwritableBody': 'n',
   });
 });
 

@@ -253,6 +253,9 @@ export const en = {
     replace: 'Replace',
     replaceTitle: 'Replace existing files?',
     replaceBody: 'Files in {path} named like an output: {n}. Saving replaces them; this cannot be undone.',
+    unwritableTitle: 'Save the other files?',
+    unwritableBody: 'Cannot be written, a folder has this name: {n}. Saving skips them.',
+    saveOthers: 'Save the others',
   },
   settings: {
     title: 'Settings',

@@ -254,6 +254,9 @@ export const es: AppDictionary = {
     replace: 'Reemplazar',
     replaceTitle: '¿Reemplazar los archivos existentes?',
     replaceBody: 'Archivos de {path} con el nombre de un resultado: {n}. Al guardar se reemplazarán; no se puede deshacer.',
+    unwritableTitle: '¿Guardar los demás archivos?',
+    unwritableBody: 'No se pueden escribir, una carpeta tiene este nombre: {n}. Al guardar se omitirán.',
+    saveOthers: 'Guardar los demás',
   },
   settings: {
     title: 'Ajustes',

@@ -254,6 +254,9 @@ export const ja: AppDictionary = {
     replace: '置き換え',
     replaceTitle: '既存のファイルを置き換えますか？',
     replaceBody: '{path} 内で出力と同じ名前のファイル：{n} 件。保存すると置き換えられ、元に戻すことはできません。',
+    unwritableTitle: '残りのファイルを保存しますか？',
+    unwritableBody: '同じ名前のフォルダーがあるため書き込めません：{n} 件。保存時はスキップされます。',
+    saveOthers: '残りを保存',
   },
   settings: {
     title: '設定',

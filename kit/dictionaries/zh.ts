@@ -254,6 +254,9 @@ export const zh: AppDictionary = {
     replace: '替换',
     replaceTitle: '替换已有文件?',
     replaceBody: '{path} 中与输出同名的文件:{n} 个。保存将替换它们,无法撤销。',
+    unwritableTitle: '保存其余文件?',
+    unwritableBody: '无法写入,已有同名文件夹:{n} 个。保存时将跳过它们。',
+    saveOthers: '保存其余文件',
   },
   settings: {
     title: '设置',

@@ -16,6 +16,8 @@ constexpr auto kInterval = std::chrono::seconds(10);
 }  // namespace
 
 void release_free_memory_now_and_then(QObject& owner) {
+    // The user's allocator variables say how memory goes back; the program adds nothing to them.
+    if (!memory_setting::own_setting_in_place()) return;
     auto* timer = new QTimer(&owner);  // owned by `owner`
     QObject::connect(timer, &QTimer::timeout, [] { memory_setting::release_free_memory(); });
     timer->start(kInterval);

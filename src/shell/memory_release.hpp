@@ -5,7 +5,8 @@
 
 namespace morwick::shell {
 
-// A timer owned by `owner`, on its thread, that hands back what the allocator holds free past its limit.
+// A timer owned by `owner`, on its thread, that hands back what the allocator holds free past its
+// limit; none when the user's own allocator variables replace the program's setting.
 void release_free_memory_now_and_then(QObject& owner);
 
 }  // namespace morwick::shell

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "commands/commands.hpp"
@@ -165,6 +168,46 @@ TEST_F(OpenLogDir, NoFileManagerAnswersFalseWithItsErrorLine) {
     EXPECT_NE(logged().find("ERROR morwick_desktop_lib::logging: open_log_dir: spawn xdg-open for " + dir +
                             " failed: No such file or directory\n"),
               std::string::npos);
+}
+
+// Started as from the user's shell whatever the calling thread blocked and the process ignored:
+// the stand-in records its own mask and ignored signals ("SigBlk:\t…", "SigIgn:\t…"). It is an
+// awk script, as a shell clears its mask as it starts.
+TEST_F(OpenLogDir, TheFileManagerStartsWithNoSignalBlockedOrIgnored) {
+    const auto script = bin / "xdg-open";
+    const std::string part = (bin / "args.tmp").string();
+    std::ofstream(script) << "#!/usr/bin/awk -f\nBEGIN {\n"
+                          << "  while ((getline line < \"/proc/self/status\") > 0) if (line ~ /^Sig(Blk|Ign):/) print line > \""
+                          << part << "\"\n  close(\"" << part << "\")\n  system(\"mv '" << part << "' '" << (bin / "args").string()
+                          << "'\")\n}\n";
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    // The C library's own signals, below SIGRTMIN, which its spawn leaves ignored in the child.
+    unsigned long long reserved_by_libc = 0;
+    for (int number = 32; number < SIGRTMIN; ++number) reserved_by_libc |= 1ULL << (number - 1);
+    struct Case {
+        const char* label;
+        int blocked;  // on the calling thread, 0 for none
+        int ignored;  // by the process, 0 for none
+    };
+    for (const Case c : {Case{"blocked", SIGUSR1, 0}, Case{"ignored", 0, SIGPIPE}, Case{"both", SIGTERM, SIGUSR2}}) {
+        fs::remove(bin / "args");
+        sigset_t mask, previous;
+        sigemptyset(&mask);
+        if (c.blocked) sigaddset(&mask, c.blocked);
+        pthread_sigmask(SIG_BLOCK, &mask, &previous);
+        struct sigaction ignore{}, before{};
+        ignore.sa_handler = SIG_IGN;
+        if (c.ignored) sigaction(c.ignored, &ignore, &before);
+        const auto reply = call("open_log_dir");
+        if (c.ignored) sigaction(c.ignored, &before, nullptr);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        ASSERT_TRUE(reply.has_value()) << c.label;
+        unsigned long long blocked = ~0ULL, ignored = ~0ULL;
+        ASSERT_EQ(std::sscanf(stand_in_args().c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored), 2) << c.label;
+        EXPECT_EQ(blocked, 0u) << c.label;
+        EXPECT_EQ(ignored & ~reserved_by_libc, 0u) << c.label;
+    }
 }
 
 std::size_t thread_count() {

@@ -31,6 +31,10 @@ constexpr std::string_view kTrimVariable = "MALLOC_TRIM_THRESHOLD_";
 // Set once in apply_at_start, before any thread runs.
 std::atomic<bool> g_applied{false};
 std::atomic<bool> g_own_setting{false};
+// The environment the user gave, kept in apply_at_start before any thread runs; read-only after.
+std::vector<std::string> g_users_environment;
+// What the arenas held free right after the last trim; read and written on the main thread only.
+std::size_t g_free_after_last_trim = 0;
 
 bool names(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
@@ -62,18 +66,30 @@ std::vector<std::string> without_added(const char* const* environment, Decision 
 
 void apply_at_start() {
     if (g_applied.exchange(true)) return;
-    if (decide([](const char* name) { return std::getenv(name); }) != Decision::own_setting) return;
-    ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-    ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-    for (const auto& entry : engine_variables()) {
-        const auto equals = entry.find('=');
-        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    const Decision decision = decide([](const char* name) { return std::getenv(name); });
+    if (decision == Decision::own_setting) {
+        ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+        ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        for (const auto& entry : engine_variables()) {
+            const auto equals = entry.find('=');
+            ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        g_own_setting = true;
     }
-    g_own_setting = true;
+    // Kept now: the web engine sets variables of its own later (for its graphics drivers).
+    g_users_environment = without_added(environ, decision);
+}
+
+bool own_setting_in_place() { return g_own_setting; }
+
+bool worth_trimming(std::size_t free_now, std::size_t free_after_last_trim) {
+    return free_now > free_after_last_trim && free_now - free_after_last_trim > kHeldFreeLimit;
 }
 
 void release_free_memory() {
-    if (g_own_setting && ::mallinfo2().fordblks > kHeldFreeLimit) ::malloc_trim(0);
+    if (!g_own_setting || !worth_trimming(::mallinfo2().fordblks, g_free_after_last_trim)) return;
+    ::malloc_trim(0);
+    g_free_after_last_trim = ::mallinfo2().fordblks;
 }
 
 Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {
@@ -83,7 +99,8 @@ Environment::Environment(std::vector<std::string> entries) : entries_(std::move(
 }
 
 Environment environment_for_started_programs() {
-    return Environment(without_added(environ, g_own_setting ? Decision::own_setting : Decision::users_own));
+    if (g_applied) return Environment(g_users_environment);
+    return Environment(without_added(environ, Decision::users_own));
 }
 
 }  // namespace morwick::memory_setting

@@ -4,6 +4,7 @@
 // user's own allocator variables take its place; what the program added never reaches the
 // programs it starts for the user.
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,19 @@ std::vector<std::string> engine_variables();
 std::vector<std::string> without_added(const char* const* environment, Decision decision);
 
 // At the start of main, before any thread: decides from the process's environment and applies
-// the program's own setting when it is the decision. Later calls change nothing.
+// the program's own setting when it is the decision, and keeps the environment the user gave for
+// the programs started later. Later calls change nothing.
 void apply_at_start();
+
+// Whether the program's own setting is in place (decided at start), and with it the release of
+// free memory below.
+bool own_setting_in_place();
+
+// Whether the arenas' free memory (`free_now`, mallinfo2's fordblks) has grown by more than a run's
+// working set since right after the last trim (`free_after_last_trim`, 0 before the first). Free
+// memory the arenas cannot hand back (fragmented) stays above any fixed limit after a trim, and a
+// trim would come again and again, also in the middle of a run, for nothing.
+bool worth_trimming(std::size_t free_now, std::size_t free_after_last_trim);
 
 // Called now and then on the main thread: once the arenas of this process hold more free memory
 // than a run's working set needs again (after a run, after Clear all), hands their free pages back
@@ -53,8 +65,10 @@ private:
     std::vector<char*> pointers_;
 };
 
-// This process's environment as it is now, less what the program's own setting added: for
-// the programs it starts for the user and for its own restart (which decides afresh).
+// The environment the user gave this process, as kept at start: for the programs it starts for
+// the user and for its own restart (which decides afresh). What the process set later (the web
+// engine sets variables for its graphics drivers) stays with it. Before apply_at_start, the
+// environment as it is now.
 Environment environment_for_started_programs();
 
 }  // namespace morwick::memory_setting

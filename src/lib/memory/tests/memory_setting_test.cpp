@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 using morwick::memory_setting::Decision;
@@ -99,6 +101,62 @@ TEST(ApplyAtStart, SetsTheEngineVariablesOnlyWhenTheUserSetNone) {
     expect_in_child({{"MALLOC_TRIM_THRESHOLD_", "4096"}}, false);
     expect_in_child({{"GLIBC_TUNABLES", ""}}, false);
 }
+
+// The environment as `environ` holds it now.
+std::vector<std::string> current_environment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
+// Whether programs started after the process changed its environment get exactly the one it was
+// given: `users` being the user's allocator variables.
+bool started_get_the_given_environment(const std::map<std::string, std::string>& users) {
+    for (auto name : ms::kUserVariables) ::unsetenv(std::string(name).c_str());
+    for (const auto& [name, value] : users) ::setenv(name.c_str(), value.c_str(), 1);
+    ::setenv("GIVEN_BY_THE_USER", "kept", 1);
+    const auto given = current_environment();
+    ms::apply_at_start();
+    // As the web engine does for its graphics drivers, and as a library may drop what it used.
+    ::setenv("force_s3tc_enable", "true", 1);
+    ::unsetenv("GIVEN_BY_THE_USER");
+    const auto environment = ms::environment_for_started_programs();
+    std::vector<std::string> started;
+    for (const char* const* entry = environment.data(); *entry; ++entry) started.emplace_back(*entry);
+    return started == given;
+}
+
+TEST(ApplyAtStart, StartedProgramsGetTheEnvironmentGivenAtStartWhateverTheProcessChangesLater) {
+    for (const auto& users : {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"GLIBC_TUNABLES", "x"}}})
+        EXPECT_EXIT(std::_Exit(started_get_the_given_environment(users) ? 0 : 1), ::testing::ExitedWithCode(0), "")
+            << users.size();
+}
+
+struct TrimCase {
+    const char* label;
+    std::size_t free_now_mib;
+    std::size_t free_after_last_trim_mib;
+    bool trim;
+};
+
+class WorthTrimming : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(WorthTrimming, OnlyFreeMemoryGrownPastTheLimitSinceTheLastTrimGoesBack) {
+    constexpr std::size_t mib = 1024 * 1024;
+    const auto& c = GetParam();
+    EXPECT_EQ(ms::worth_trimming(c.free_now_mib * mib, c.free_after_last_trim_mib * mib), c.trim);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FreeBytes, WorthTrimming,
+    ::testing::Values(TrimCase{"nothing_free", 0, 0, false},
+                      TrimCase{"within_a_working_set", 32, 0, false},
+                      TrimCase{"past_it_before_any_trim", 33, 0, true},
+                      TrimCase{"fragmented_left_after_the_last_trim", 200, 200, false},
+                      TrimCase{"grown_within_the_limit_since", 230, 200, false},
+                      TrimCase{"grown_past_it_since", 233, 200, true},
+                      TrimCase{"reused_since", 10, 200, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Environment, IsANullTerminatedListOfItsEntries) {
     const ms::Environment environment({"A=1", "B="});

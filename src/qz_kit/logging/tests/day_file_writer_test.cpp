@@ -14,10 +14,11 @@ namespace {
 
 using namespace testing;
 
-// What a descriptor number names right now.
+// What a descriptor number names right now, links resolved: the kernel names the real path, the
+// temporary folder may lie under a link.
 std::filesystem::path named_by(int fd) {
     std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return std::filesystem::weakly_canonical(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec), ec);
 }
 
 TEST(DayFileWriter, KeepsThePublishedNumberOnTheFileBeingWritten) {
@@ -48,7 +49,7 @@ TEST(DayFileWriter, KeepsThePublishedNumberOnTheFileBeingWritten) {
 
         EXPECT_EQ(reported, "") << c.name;
         EXPECT_EQ(published.load(), number) << c.name;
-        EXPECT_EQ(named_by(number), dir.path() / c.next_file) << c.name;
+        EXPECT_EQ(named_by(number), std::filesystem::weakly_canonical(dir.path() / c.next_file)) << c.name;
         EXPECT_EQ(writer->current_path(), dir.path() / c.next_file) << c.name;
         EXPECT_EQ(read_text(dir.path() / c.next_file), "second\n") << c.name;
     }

@@ -41,12 +41,24 @@ CommandReply read_dir(const PickedFolders& scope, const CommandCall& call) {
     return CommandReply::ok(std::move(out));
 }
 
+const char* kind_name(EntryKind kind) {
+    switch (kind) {
+        case EntryKind::file: return "file";
+        case EntryKind::directory: return "directory";
+        case EntryKind::other: break;
+    }
+    return "other";
+}
+
+// True or false; asked with `kind: true`, what is there ("file", "directory", "other") or null, so
+// a caller about to write files can tell a folder of that name before writing anything.
 CommandReply exists(const PickedFolders& scope, const CommandCall& call) {
     const auto path = string_arg(call, "path");
     if (!path) return fail_arg("exists", "path");
-    auto found = scope.exists(decoded_path(*path));
+    auto found = scope.kind_at(decoded_path(*path));
     if (!found) return CommandReply::fail(found.error());
-    return CommandReply::ok(*found);
+    if (!bool_arg(call, "kind").value_or(false)) return CommandReply::ok(found->has_value());
+    return CommandReply::ok(*found ? Json(kind_name(**found)) : Json(nullptr));
 }
 
 CommandReply read_file(const PickedFolders& scope, const CommandCall& call) {

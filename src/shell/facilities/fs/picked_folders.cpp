@@ -1,6 +1,7 @@
 #include "picked_folders.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -92,16 +93,19 @@ Result<UniqueFd> PickedFolders::open_for_reading(const std::string& path, int fl
     return fd;
 }
 
-Result<bool> PickedFolders::exists(const std::string& path) const {
+Result<std::optional<EntryKind>> PickedFolders::kind_at(const std::string& path) const {
     auto placed = place(path);
     if (!placed) return error(placed.error());
-    if (!placed->root->valid()) return false;
+    if (!placed->root->valid()) return std::optional<EntryKind>();
     int err = 0;
     const UniqueFd fd = open_beneath(placed->root->get(), placed->root_path, placed->relative, O_PATH, err);
     if (err == EXDEV) return way_out(path);
-    if (fd.valid()) return true;
-    if (err == ENOENT) return false;
-    return error("failed to check path " + path + ": " + reason(err));
+    if (err == ENOENT) return std::optional<EntryKind>();
+    if (!fd.valid()) return error("failed to check path " + path + ": " + reason(err));
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) return error("failed to check path " + path + ": " + reason(errno));
+    if (S_ISDIR(st.st_mode)) return std::optional(EntryKind::directory);
+    return std::optional(S_ISREG(st.st_mode) ? EntryKind::file : EntryKind::other);
 }
 
 Result<Beneath> PickedFolders::locate_for_writing(const std::string& path) const {

@@ -24,6 +24,9 @@ struct Placed {
     std::filesystem::path relative;        // the rest of the path; empty for the folder itself
 };
 
+// What a path names, as far as a write of a file there goes: a folder takes no file's bytes.
+enum class EntryKind { file, directory, other };
+
 class PickedFolders {
 public:
     // Records a folder the picker answered. Relative paths are ignored: the picker never gives one.
@@ -36,9 +39,9 @@ public:
     // stay inside. `what` names the reading in a failure ("read file").
     Result<UniqueFd> open_for_reading(const std::string& path, int flags, std::string_view what) const;
 
-    // Whether something is at `path`, a link at the end followed while it stays inside, as a write
-    // there would follow it: false when nothing is; a way out, or any other failure, is an error.
-    Result<bool> exists(const std::string& path) const;
+    // What is at `path`, a link at the end followed while it stays inside, as a write there would
+    // follow it: nothing when nothing is; a way out, or any other failure, is an error.
+    Result<std::optional<EntryKind>> kind_at(const std::string& path) const;
 
     // Where a write lands: the folder holding the file and the file's name, with a link at the
     // end followed while it stays inside. Never the chosen folder itself.

@@ -26,8 +26,12 @@ CommandHandler make_opener_handler(const permissions::GlobalScopes& scopes, UrlL
     return [&scopes, launch = std::move(launch)](const CommandCall& call, const Respond& respond) {
         if (call.name != "open_url") return false;
         const auto address = url_to_open(call, scopes);
-        if (!address) respond(CommandReply::fail(address.error()));
-        else if (!launch(*address)) respond(CommandReply::fail("Failed to open url " + *address));
+        if (!address) {
+            respond(CommandReply::fail(address.error()));
+            return true;
+        }
+        const auto launched = launch(*address);
+        if (!launched) respond(CommandReply::fail("Failed to open url " + *address + ": " + launched.error()));
         else respond(CommandReply::ok(nullptr));
         return true;
     };

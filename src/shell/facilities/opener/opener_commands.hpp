@@ -4,13 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "base/result.hpp"
 #include "lib/invoke.hpp"
 #include "lib/permissions/permissions.hpp"
 
 namespace morwick::opener_facility {
 
-// Hands the address to the system; false when it could not be handed over.
-using UrlLauncher = std::function<bool(const std::string& url)>;
+// Hands the address to the system; why not when it could not be handed over.
+using UrlLauncher = std::function<Result<void>(const std::string& url)>;
 
 // Answers "open_url" (the bare command name); returns false for any other. `scopes` must
 // outlive the handler (the application context does).

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <limits>
 
 #include "lib/memory/memory_setting.hpp"
 
@@ -30,12 +32,26 @@ Result<int> above_standard_streams(int fd) {
     return moved;
 }
 
+// The highest descriptor this process can hold, read before fork: below the hard limit, as one
+// opened before the soft limit was lowered stays open above it. The kernel's ceiling stands in for
+// no limit.
+int highest_possible_descriptor() {
+    rlim_t ceiling = 1 << 20;  // the kernel's default when its ceiling cannot be read
+    if (std::ifstream nr_open("/proc/sys/fs/nr_open"); !(nr_open >> ceiling)) ceiling = 1 << 20;
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_max != RLIM_INFINITY)
+        ceiling = std::min(ceiling, descriptors.rlim_max);
+    return static_cast<int>(std::min<rlim_t>(ceiling, std::numeric_limits<int>::max())) - 1;
+}
+
 // Closes every descriptor from 3 up but `keep`; only system calls, for the child after fork.
-void close_all_but_streams_and(int keep, int last_by_limit) {
-    if (keep > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(keep - 1), 0);
-    if (::close_range(static_cast<unsigned>(keep + 1), ~0U, 0) == 0) return;
-    // A kernel without close_range: as far as the limit goes.
-    for (int fd = STDERR_FILENO + 1; fd <= last_by_limit; ++fd)
+void close_all_but_streams_and(int keep, int highest, InheritedClosing closing) {
+    if (closing == InheritedClosing::close_range_first) {
+        if (keep > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(keep - 1), 0);
+        if (::close_range(static_cast<unsigned>(keep + 1), ~0U, 0) == 0) return;
+    }
+    // A kernel without close_range: every number a descriptor can have.
+    for (int fd = STDERR_FILENO + 1; fd <= highest; ++fd)
         if (fd != keep) ::close(fd);
 }
 
@@ -57,7 +73,8 @@ void reset_caught_signals() {
 
 }  // namespace
 
-Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments) {
+Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments,
+                                InheritedClosing closing) {
     // Everything the child needs is prepared here: after fork it may only make system calls.
     std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{program} : arguments;
     std::vector<char*> argv;
@@ -70,10 +87,7 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
     sigemptyset(&nothing_blocked);
     sigset_t everything;
     sigfillset(&everything);
-    rlimit descriptors{};
-    const int last_by_limit = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
-                                  ? static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20)) - 1
-                                  : 65535;
+    const int highest = highest_possible_descriptor();
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return system_error();
@@ -96,7 +110,7 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
         // Nothing of this process stays open in the child but the standard streams and the end
         // it waits on (closed at exec): a copy would outlive the process, and what is not
         // close-on-exec would pile up in the program with every restart.
-        close_all_but_streams_and(wait_fd, last_by_limit);
+        close_all_but_streams_and(wait_fd, highest, closing);
         ::setsid();
         char byte;
         // End of file: the old process and every copy of its end of the pipe are gone.

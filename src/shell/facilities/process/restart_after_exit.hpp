@@ -8,8 +8,13 @@
 
 namespace morwick::process_facility {
 
+// How the waiting child closes the descriptors it inherited: with close_range where the kernel
+// has it, else one by one; `one_by_one` stands for a kernel without it.
+enum class InheritedClosing { close_range_first, one_by_one };
+
 // Leaves a waiting child behind that runs `program` with `arguments` (arguments[0] included)
 // as soon as every descriptor of this process is closed, that is when it has exited.
-Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments);
+Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments,
+                                InheritedClosing closing = InheritedClosing::close_range_first);
 
 }  // namespace morwick::process_facility

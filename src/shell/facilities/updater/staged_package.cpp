@@ -58,8 +58,10 @@ void remove_stale_packages(const std::filesystem::path& target) {
         if (!file.valid()) continue;
         struct stat st{};
         if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-        // Locked: another instance is downloading into it (see create).
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // Locked: another instance is downloading into it (see create). A shared lock conflicts
+        // with that exclusive one alone, and where flock is a byte-range lock (NFS) a read-only
+        // descriptor can take it, which an exclusive one needs write access for.
+        if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) continue;
         // The name may have been given to another file since it was opened.
         if (!same_file(folder.get(), entry->d_name, st)) continue;
         ::unlinkat(folder.get(), entry->d_name, 0);

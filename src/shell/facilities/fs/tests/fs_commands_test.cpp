@@ -240,18 +240,27 @@ TEST_F(FsCommands, ExistsAnswersWhatAWriteThereWouldReplace) {
     stdfs::create_symlink(picked / "a.png", picked / "inside.png");
     stdfs::create_symlink(picked / "gone.png", picked / "dangling.png");
     stdfs::create_symlink(outside / "secret.png", picked / "out.png");
+    stdfs::create_symlink(picked / "sub", picked / "sub-link");
+    ASSERT_EQ(::mkfifo((picked / "pipe.png").c_str(), 0600), 0);
     const auto exists = [&](const stdfs::path& p) { return call("exists", {{"path", p.string()}}); };
-    for (const auto& [p, found] : std::vector<std::pair<stdfs::path, bool>>{
-             {picked / "a.png", true},
-             {picked / "A.png", false},
-             {picked / "sub", true},
-             {picked, true},
-             {picked / "inside.png", true},
-             {picked / "dangling.png", false},
-             {picked / "sub" / "missing.png", false}}) {
+    // Asked for the kind, a folder of an output's name is told apart from a file to replace.
+    const auto kind = [&](const stdfs::path& p) { return call("exists", {{"path", p.string()}, {"kind", true}}); };
+    for (const auto& [p, found] : std::vector<std::pair<stdfs::path, Json>>{
+             {picked / "a.png", "file"},
+             {picked / "A.png", nullptr},
+             {picked / "sub", "directory"},
+             {picked, "directory"},
+             {picked / "inside.png", "file"},
+             {picked / "sub-link", "directory"},
+             {picked / "pipe.png", "other"},
+             {picked / "dangling.png", nullptr},
+             {picked / "sub" / "missing.png", nullptr}}) {
         CommandReply r = exists(p);
         ASSERT_FALSE(r.is_error()) << p << ": " << r.error;
-        EXPECT_EQ(r.value, Json(found)) << p;
+        EXPECT_EQ(r.value, Json(!found.is_null())) << p;
+        CommandReply k = kind(p);
+        ASSERT_FALSE(k.is_error()) << p << ": " << k.error;
+        EXPECT_EQ(k.value, found) << p;
     }
     EXPECT_THAT(exists(picked / "out.png").error, HasSubstr("symbolic link"));
     EXPECT_THAT(exists(picked / "a.png" / "b.png").error, HasSubstr("failed to check path"));

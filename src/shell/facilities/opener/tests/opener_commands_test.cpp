@@ -28,10 +28,11 @@ protected:
     }
     permissions::GlobalScopes scopes = permissions::main_global_scopes();
     std::vector<std::string> launched;
-    bool launch_ok = true;
-    CommandHandler handler = opener_facility::make_opener_handler(scopes, [this](const std::string& url) {
+    std::optional<std::string> launch_failure;
+    CommandHandler handler = opener_facility::make_opener_handler(scopes, [this](const std::string& url) -> Result<void> {
         launched.push_back(url);
-        return launch_ok;
+        if (launch_failure) return error(*launch_failure);
+        return {};
     });
 };
 
@@ -58,10 +59,10 @@ TEST_F(OpenUrl, RefusesAChosenProgramAndReportsALaunchFailure) {
     auto with = call({{"url", "https://example.com"}, {"with", "firefox"}});
     ASSERT_TRUE(with && with->is_error());
     EXPECT_TRUE(launched.empty());
-    launch_ok = false;
+    launch_failure = "No such file or directory";
     auto failed = call({{"url", "https://example.com"}});
     ASSERT_TRUE(failed && failed->is_error());
-    EXPECT_EQ(failed->error, "Failed to open url https://example.com");
+    EXPECT_EQ(failed->error, "Failed to open url https://example.com: No such file or directory");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -82,14 +84,15 @@ struct Caller {
 };
 
 Caller start_caller(const std::function<void()>& prepare, const std::string& program,
-                    const std::vector<std::string>& arguments) {
+                    const std::vector<std::string>& arguments,
+                    process_facility::InheritedClosing closing = process_facility::InheritedClosing::close_range_first) {
     int gate[2];
     if (::pipe(gate) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(gate[1]);
         prepare();
-        if (!process_facility::restart_after_exit(program, arguments)) ::_exit(1);
+        if (!process_facility::restart_after_exit(program, arguments, closing)) ::_exit(1);
         char byte;
         (void)::read(gate[0], &byte, 1);
         ::_exit(0);
@@ -162,14 +165,15 @@ exec sleep 30
         pid_t next = 0;
         std::ifstream(marker) >> next;
         ASSERT_GT(next, 0) << c.name;
+        // Links resolved on both sides: the kernel names the real path, the temporary folder may lie under a link.
         const auto stream = [next](int fd) {
             std::error_code ec;
-            return fs::read_symlink("/proc/" + std::to_string(next) + "/fd/" + std::to_string(fd), ec);
+            return fs::weakly_canonical(fs::read_symlink("/proc/" + std::to_string(next) + "/fd/" + std::to_string(fd), ec), ec);
         };
         const fs::path output = stream(1), error_output = stream(2);
         ::kill(next, SIGKILL);
-        EXPECT_EQ(output, c.output_kept ? out : fs::path()) << c.name;
-        EXPECT_EQ(error_output, err) << c.name;
+        EXPECT_EQ(output, c.output_kept ? fs::weakly_canonical(out) : fs::path()) << c.name;
+        EXPECT_EQ(error_output, fs::weakly_canonical(err)) << c.name;
     }
 }
 
@@ -256,6 +260,46 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
         ASSERT_EQ(::waitpid(waiting, &status, 0), waiting) << c.name;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
             << c.name << ": the program started anyway (exit " << WEXITSTATUS(status) << ")";
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A descriptor opened before the soft limit was lowered stays open above it; the waiting child
+// closes it too, with close_range and on a kernel without it.
+TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveTheSoftLimit) {
+    using process_facility::InheritedClosing;
+    constexpr int above_soft = 200;
+    constexpr rlim_t lowered_soft = 64;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max <= above_soft) GTEST_SKIP() << "the hard limit leaves no room above the soft one";
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const auto closing : {InheritedClosing::close_range_first, InheritedClosing::one_by_one}) {
+        const char* label = closing == InheritedClosing::one_by_one ? "one by one" : "close_range";
+        const auto prepare = [limit] {
+            const rlimit raised{limit.rlim_max, limit.rlim_max};
+            ::setrlimit(RLIMIT_NOFILE, &raised);
+            ::dup2(STDIN_FILENO, above_soft);
+            const rlimit lowered{lowered_soft, limit.rlim_max};
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+        };
+        const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"}, closing);
+        ASSERT_GT(caller.pid, 0) << label;
+        pid_t waiting = 0;
+        for (int i = 0; i < 200 && waiting == 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            waiting = child_of(caller.pid);
+        ASSERT_NE(waiting, 0) << label;
+        // Once the child has closed what it closes, only its own pipe stays.
+        std::vector<int> held;
+        for (int i = 0; i < 200 && held.size() != 1; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            held = descriptors_above_stdio(waiting);
+        EXPECT_EQ(held.size(), 1u) << label;
+        EXPECT_EQ(std::ranges::count(held, above_soft), 0) << label;
+        ::kill(waiting, SIGKILL);
+        ::close(caller.release);
+        int status = 0;
+        ::waitpid(caller.pid, &status, 0);
+        ::waitpid(waiting, &status, 0);
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

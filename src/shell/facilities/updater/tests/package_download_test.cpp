@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "package_download.hpp"
 #include "test_signer.hpp"
 #include "test_support/temp_folder.hpp"
@@ -155,6 +158,37 @@ TEST_F(PackageDownloadTest, AnotherUsersStagedFileStays) {
     if (::chown(other_user.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can hand a file to another user";
     remove_stale_packages(exe);
     EXPECT_TRUE(fs::exists(other_user));
+}
+
+// What holds a staged file decides whether a clean-up removes it: only the exclusive lock its
+// downloading owner takes keeps it. The clean-up asks for no more than a read-only descriptor
+// can get where flock is a byte-range lock (NFS): a shared lock, which a reader's shared lock
+// (another instance's clean-up looking at the same file) does not refuse.
+TEST_F(PackageDownloadTest, OnlyTheOwnersExclusiveLockKeepsAStagedFile) {
+    struct Case {
+        const char* label;
+        fs::perms mode;
+        int held;  // the lock another open file description holds on it, 0 for none
+        bool kept;
+    };
+    const Case cases[] = {
+        {"unlocked", fs::perms(0644), 0, false},
+        {"read-only, unlocked", fs::perms(0444), 0, false},
+        {"read-only, looked at by another clean-up", fs::perms(0444), LOCK_SH, false},
+        {"locked by its downloading owner", fs::perms(0600), LOCK_EX, true},
+    };
+    for (const auto& c : cases) {
+        const fs::path staged = make_file(dir / ".morwick.update-k3Y7p0");
+        fs::permissions(staged, c.mode);
+        morwick::UniqueFd holder(::open(staged.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(holder.valid()) << c.label;
+        if (c.held) ASSERT_EQ(::flock(holder.get(), c.held | LOCK_NB), 0) << c.label;
+
+        remove_stale_packages(exe);
+
+        EXPECT_EQ(fs::exists(staged), c.kept) << c.label;
+        fs::remove(staged);
+    }
 }
 
 // A second instance starts while the first one downloads: its clean-up leaves the package being
