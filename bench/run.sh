@@ -14,6 +14,7 @@ case "$name" in
   bridge-transport) out=TRANSPORT_BENCH_OUT    test_ms=600000  hook_ms=600000 steps=() ;;
   desktop)          out=DESKTOP_BENCH_OUT      test_ms=3600000 hook_ms=600000 steps=(deps page native) ;;
   gesture)          out=GESTURE_BENCH_OUT      test_ms=900000  hook_ms=900000 steps=(wallpapers) ;;
+  heic)             out=HEIC_BENCH_OUT         test_ms=3600000 hook_ms=600000 steps=(deps page native) ;;
   live-render)      out=LIVE_BENCH_OUT         test_ms=900000  hook_ms=900000 steps=(wallpapers) ;;
   second-start)     out=SECOND_START_BENCH_OUT test_ms=600000  hook_ms=600000 steps=() ;;
   startup)          out=STARTUP_BENCH_OUT      test_ms=600000  hook_ms=600000 steps=() ;;

@@ -3,6 +3,7 @@
 // the web view can fetch nothing of its own, and the page's policy against WebAssembly covers the page,
 // not this worker, which runs only what the program ships.
 import type { HeifChannel, HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
+import { smallPictureOf } from './small-picture';
 import { storedPng } from './stored-png';
 
 /** The file itself cannot be read: trying it again gives the same answer. */
@@ -18,11 +19,15 @@ function isError(value: object): value is HeifError {
   return 'code' in value && !!(value as HeifError).code;
 }
 
+/** What the decoder worker makes of a picture: a PNG of it, or a small picture for showing. */
+export type HeicOutput = { kind: 'png' } | { kind: 'small'; width: number; quality: ResizeQuality };
+
 /**
- * The primary picture, decoded as straight-alpha RGBA and written as a PNG while the decoder still holds
- * it; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the decoder's error.
+ * The primary picture, decoded as straight-alpha RGBA and made into `output` while the decoder still
+ * holds it; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the
+ * decoder's error.
  */
-export async function heicToPng(libheif: LibHeif, heic: Blob): Promise<Blob> {
+export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Blob> {
   const bytes = new Uint8Array(await heic.arrayBuffer());
   const context = libheif.heif_context_alloc();
   if (!context) throw new Error('Could not create HEIF context');
@@ -40,7 +45,9 @@ export async function heicToPng(libheif: LibHeif, heic: Blob): Promise<Blob> {
     );
     if (isError(decoded)) throw new UnreadablePicture(decoded.message);
     try {
-      return storedPng(interleaved(libheif, decoded));
+      const rows = interleaved(libheif, decoded);
+      if (output.kind === 'png') return storedPng(rows);
+      return await smallPictureOf(pixelsOf(rows), output.width, output.quality);
     } finally {
       libheif.heif_image_release(decoded.image);
     }
@@ -48,6 +55,14 @@ export async function heicToPng(libheif: LibHeif, heic: Blob): Promise<Blob> {
     if (handle) libheif.heif_image_handle_release(handle);
     libheif.heif_context_free(context);
   }
+}
+
+function pixelsOf({ width, height, stride, data }: HeifChannel): ImageData {
+  const image = new ImageData(width, height);
+  const row = width * 4;
+  if (stride === row) image.data.set(data.subarray(0, row * height));
+  else for (let y = 0; y < height; y++) image.data.set(data.subarray(y * stride, y * stride + row), y * row);
+  return image;
 }
 
 function interleaved(libheif: LibHeif, decoded: HeifDecodedImage): HeifChannel {

@@ -1,8 +1,9 @@
-// Decoder worker: HEIC and HEIF pictures become PNG files here, off the page thread, one at a time.
+// Decoder worker: HEIC and HEIF pictures become PNG files, or small pictures for showing, here, off the
+// page thread, one at a time.
 // libheif is loaded on the first request. After the decoder dies (an abort, out of memory) the worker
 // is unusable: it says so in its answer and the page ends it.
 import type { LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
-import { heicToPng, loadLibheif, UnreadablePicture } from './heic-decode';
+import { decodeHeic, loadLibheif, UnreadablePicture } from './heic-decode';
 import type { HeicRequest, HeicResponse } from './protocol';
 import { errorText } from './records';
 import { holdLifeLock } from './worker-life';
@@ -11,7 +12,7 @@ const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 
 let decoder: Promise<LibHeif> | null = null;
 
-async function convert({ id, heic }: HeicRequest): Promise<HeicResponse> {
+async function convert({ id, heic, small }: HeicRequest): Promise<HeicResponse> {
   let libheif: LibHeif;
   try {
     decoder ??= loadLibheif();
@@ -21,7 +22,7 @@ async function convert({ id, heic }: HeicRequest): Promise<HeicResponse> {
     return { id, ok: false, error: errorText(error), decoderFailed: true };
   }
   try {
-    return { id, ok: true, png: await heicToPng(libheif, heic) };
+    return { id, ok: true, blob: await decodeHeic(libheif, heic, small ? { kind: 'small', ...small } : { kind: 'png' }) };
   } catch (error) {
     return { id, ok: false, error: errorText(error), decoderFailed: !(error instanceof UnreadablePicture) };
   }

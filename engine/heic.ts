@@ -30,8 +30,8 @@ export function isHeicFile(file: Blob & { name?: string }): boolean {
 export class DecoderFailure extends Error {}
 
 /** A queued or running conversion. */
-export interface HeicConversion {
-  picture: Promise<File>;
+export interface HeicConversion<T = File> {
+  picture: Promise<T>;
   /** Moves a waiting conversion up when something more urgent needs it too. */
   prioritize(priority: ConversionPriority): void;
   /** Takes a conversion that has not started out of the queue (it then never settles); true when it did. */
@@ -40,9 +40,10 @@ export interface HeicConversion {
 
 interface Job {
   file: File;
+  small?: HeicRequest['small'];
   rank: number;
   serial: number;
-  resolve(png: File): void;
+  resolve(made: Blob): void;
   reject(error: Error): void;
 }
 
@@ -84,9 +85,21 @@ export function pngName(name: string): string {
 
 /** Queues the conversion of one HEIC or HEIF file into a PNG file. */
 export function requestHeicConversion(file: File, priority: ConversionPriority = 'run'): HeicConversion {
+  return enqueue(file, undefined, priority, (png) => new File([png], pngName(file.name), { type: 'image/png' }));
+}
+
+/**
+ * Queues a small picture of one HEIC or HEIF file, `width` wide or as wide as the picture when that is
+ * less, made straight from the decoded pixels: no PNG of the whole picture is made for it.
+ */
+export function requestHeicSmallPicture(file: File, width: number, quality: ResizeQuality, priority: ConversionPriority): HeicConversion<Blob> {
+  return enqueue(file, { width, quality }, priority, (small) => small);
+}
+
+function enqueue<T>(file: File, small: Job['small'], priority: ConversionPriority, made: (blob: Blob) => T): HeicConversion<T> {
   let job!: Job;
-  const picture = new Promise<File>((resolve, reject) => {
-    job = { file, rank: RANK[priority], serial: serial++, resolve, reject };
+  const picture = new Promise<T>((resolve, reject) => {
+    job = { file, small, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
   });
   queue.push(job);
   pump();
@@ -156,11 +169,11 @@ function start(decoder: Decoder, job: Job): void {
   decoder.job = job;
   const id = requestId++;
   const { worker } = decoder;
-  const settle = (outcome: { png: Blob } | { error: Error }) => {
+  const settle = (outcome: { blob: Blob } | { error: Error }) => {
     worker.removeEventListener('message', onMessage);
     worker.removeEventListener('error', onError);
     decoder.job = null;
-    if ('png' in outcome) job.resolve(new File([outcome.png], pngName(job.file.name), { type: 'image/png' }));
+    if ('blob' in outcome) job.resolve(outcome.blob);
     else {
       // A worker whose decoder failed is not trusted with another picture.
       if (outcome.error instanceof DecoderFailure) end(decoder);
@@ -172,7 +185,7 @@ function start(decoder: Decoder, job: Job): void {
   const onMessage = (event: MessageEvent<HeicResponse | null>) => {
     const reply = event.data;
     if (reply?.id !== id) return;
-    if (reply.ok) settle({ png: reply.png });
+    if (reply.ok) settle({ blob: reply.blob });
     else settle({ error: reply.decoderFailed ? new DecoderFailure(reply.error) : new Error(reply.error) });
   };
   const onError = (event: Event) => {
@@ -182,7 +195,9 @@ function start(decoder: Decoder, job: Job): void {
   worker.addEventListener('message', onMessage);
   worker.addEventListener('error', onError);
   try {
-    worker.postMessage({ id, heic: job.file } satisfies HeicRequest);
+    const request: HeicRequest = { id, heic: job.file };
+    if (job.small) request.small = job.small;
+    worker.postMessage(request);
   } catch (error) {
     settle({ error: new DecoderFailure(error instanceof Error ? error.message : String(error)) });
   }

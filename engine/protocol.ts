@@ -32,14 +32,18 @@ export interface WorkerAlive {
 
 export type ProgressCallback = (done: number, total: number, name: string) => void;
 
-/** A HEIC or HEIF picture for the decoder worker to turn into a PNG. */
+/**
+ * A HEIC or HEIF picture for the decoder worker to turn into a PNG, or with `small` into a small
+ * picture for showing, made as `SmallPictureRequest` makes one (never wider than the picture).
+ */
 export interface HeicRequest {
   id: number;
   heic: Blob;
+  small?: { width: number; quality: ResizeQuality };
 }
 
 /**
  * `decoderFailed`: the decoder could not be loaded or died on the way (an abort, out of memory), which
  * says nothing about the picture; the worker is unusable after it.
  */
-export type HeicResponse = { id: number; ok: true; png: Blob } | { id: number; ok: false; error: string; decoderFailed: boolean };
+export type HeicResponse = { id: number; ok: true; blob: Blob } | { id: number; ok: false; error: string; decoderFailed: boolean };

@@ -12,6 +12,17 @@ export async function makeSmallPicture({ smallPicture, width, quality }: SmallPi
   const bitmap =
     (width > 0 ? await fromEmbeddedPreview(smallPicture, width, quality) : null) ??
     (await createImageBitmap(smallPicture, width > 0 ? { resizeWidth: width, resizeQuality: quality } : {}));
+  return encodeSmallPicture(bitmap);
+}
+
+/** Decoded pixels `width` wide (their own size for 0, or when they are narrower), as a small picture. */
+export async function smallPictureOf(pixels: ImageData, width: number, quality: ResizeQuality): Promise<Blob> {
+  const resize = width > 0 && width < pixels.width ? { resizeWidth: width, resizeQuality: quality } : {};
+  return encodeSmallPicture(await createImageBitmap(pixels, resize));
+}
+
+/** The bitmap as a WebP blob; the bitmap is closed. */
+async function encodeSmallPicture(bitmap: ImageBitmap): Promise<Blob> {
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   try {
     canvas.getContext('2d')!.drawImage(bitmap, 0, 0);

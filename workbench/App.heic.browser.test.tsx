@@ -53,7 +53,7 @@ beforeAll(async () => {
 
 afterAll(() => view.unmount());
 
-test('while a HEIC file is selected one conversion serves the live render, the rail, the stage, the stitch and the run', async () => {
+test('while a HEIC file is selected one conversion serves the live render, the stage, the stitch and the run; the rail shows its picture', async () => {
   const canvas = '[data-pane="canvas"]';
   // Selected first: the compare view shows the live render over the converted source.
   // The first conversion loads the decoder, which takes a while on a busy machine.
@@ -133,7 +133,9 @@ test('a phone-size photo converts off the page thread: the page timer never stop
   try {
     choose([phone]);
     const canvas = '[data-pane="canvas"]';
-    await until(() => shows($(`${canvas} .compare-before img`), 4032, 3024), 'the converted photo', 120_000);
+    // Shown through a copy of display size (the engine may round its height up).
+    const before = () => $<HTMLImageElement>(`${canvas} .compare-before img`);
+    await until(() => shows(before(), 2048, 1536) || shows(before(), 2048, 1537), 'the converted photo', 120_000);
     await until(() => ($(`${canvas} img.compare-after`) as HTMLImageElement | null)?.complete === true, 'its live render', 120_000);
     await until(() => !!row('IMG_4032.HEIC').querySelector('img.file-thumb')?.getAttribute('src'), 'its rail picture', 120_000);
   } finally {

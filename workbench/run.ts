@@ -33,6 +33,18 @@ interface PreparedInput {
 }
 
 /**
+ * What matching a run's results to its inputs needs of an input the engine got: the name and size its
+ * result will carry, and the size of the file the user added. A run keeps this, not the picture itself,
+ * so a conversion's memory goes as soon as the engine is done with it.
+ */
+interface RunInput {
+  index: number;
+  name: string;
+  size: number;
+  addedSize: number;
+}
+
+/**
  * The inputs in their order, each with its picture made ahead of the engine: at most `lookAhead`
  * conversions are held at once, each let go as soon as the engine is done with it. A failed conversion
  * drops its file and becomes an error under `heicMessage`, in the order the conversions failed.
@@ -43,16 +55,17 @@ function convertingSource(
   hold: HoldPicture,
   heicMessage: () => string,
   lookAhead = RUN_LOOK_AHEAD,
-): { source: BatchSource; kept: PreparedInput[]; errors: BatchError[] } {
-  const kept: PreparedInput[] = [];
+): { source: BatchSource; kept: RunInput[]; errors: BatchError[] } {
+  const kept: RunInput[] = [];
   const errors: BatchError[] = [];
-  const held: HeldPicture[] = [];
+  const held = new Map<number, HeldPicture>();
   let holding = 0;
   let nextToHold = 0;
   let nextToGive = 0;
   let failed = 0;
   const letGo = (index: number, costly: boolean) => {
-    held[index].release();
+    held.get(index)!.release();
+    held.delete(index);
     if (costly) holding -= 1;
     fill();
   };
@@ -62,8 +75,9 @@ function convertingSource(
       const index = nextToHold++;
       const file = files[index];
       if (isHeicFile(file)) holding += 1;
-      held[index] = hold(file, 'run');
-      held[index].picture.catch(() => {
+      const picture = hold(file, 'run');
+      held.set(index, picture);
+      picture.picture.catch(() => {
         failed += 1;
         errors.push({ name: file.name, message: heicMessage() });
       });
@@ -77,12 +91,12 @@ function convertingSource(
       const costly = isHeicFile(file);
       let picture: File;
       try {
-        picture = await held[index].picture;
+        picture = await held.get(index)!.picture;
       } catch {
         letGo(index, costly);
         continue;
       }
-      kept.push({ file, picture, index });
+      kept.push({ index, name: picture.name, size: picture.size, addedSize: file.size });
       return { file: picture, options: optionsAt(index), done: () => letGo(index, costly) };
     }
     return null;
@@ -131,14 +145,14 @@ async function withAllPictures<T>(
  * result is tied to its input's list position. Results come in input order, one at most per input, so
  * each is matched to the next input it belongs to.
  */
-function withInputs(results: ProcessResult[], kept: readonly PreparedInput[]): { results: ProcessResult[]; positions: number[] } {
+function withInputs(results: ProcessResult[], kept: readonly RunInput[]): { results: ProcessResult[]; positions: number[] } {
   let next = 0;
   const positions: number[] = [];
   const sized = results.map((result) => {
-    while (next < kept.length && !(kept[next].picture.name === result.sourceName && kept[next].picture.size === result.originalSize)) next++;
+    while (next < kept.length && !(kept[next].name === result.sourceName && kept[next].size === result.originalSize)) next++;
     const entry = kept[next++];
     positions.push(entry ? entry.index : -1);
-    return entry && entry.picture !== entry.file ? { ...result, originalSize: entry.file.size } : result;
+    return entry ? { ...result, originalSize: entry.addedSize } : result;
   });
   return { results: sized, positions };
 }

@@ -3,9 +3,10 @@ import type { FractionRect, ProcessOptions, ProcessResult, Watermark } from '../
 import { formatBytes, useT } from '../../kit';
 import type { FileEdit, MosaicEdit } from '../edits';
 import { CloseIcon, CropIcon, DropletIcon, GridIcon } from '../icons';
+import { isHeicFile } from '../../engine/heic';
 import { useInputPicture } from '../inputPicture';
 import type { EditorTool, WorkbenchMode } from '../options';
-import { displayWidth } from '../preview/smallPicture';
+import { conversionDisplayWidth, displayWidth } from '../preview/smallPicture';
 import { useSmallPicture } from '../preview/useSmallPicture';
 import { useObjectUrl } from '../useObjectUrl';
 import { CompareView } from './CompareView';
@@ -52,7 +53,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const { live, rendering, error } = useLiveRender(file, options, edit, tool !== 'compare');
   const source = useInputPicture(file, 'view');
   const renderError = error && (error.unreadableInput ? t('error.heic') : (error.message ?? t('edit.renderFailed')));
-  const sourceUrl = useSmallPicture(source.picture, { width: displayWidth, priority: 'now', near: true }).url;
+  const sourceWidth = file && isHeicFile(file) ? conversionDisplayWidth : displayWidth;
+  const sourceUrl = useSmallPicture(source.picture, { width: sourceWidth, priority: 'now', near: true }).url;
   const resultUrl = useObjectUrl(result?.blob ?? null);
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
   const originalSize = useNaturalSize(sourceUrl);

@@ -1,13 +1,11 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives only while it has work, and
 // pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
-// picture is made from its conversion, which is let go as soon as the small picture is made.
+// picture is made by the HEIC decoder straight from the decoded pixels.
 import type { ImageSize } from '../../engine/records';
-import { DecoderFailure, isHeicFile } from '../../engine/heic';
-import { pictureSizeOf } from '../../engine/picture-size';
+import { DecoderFailure, isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
-import { holdInputPicture, type HeldPicture } from '../inputPicture';
 
 /** Shortest side of a rail thumbnail's picture: twice the 36 px row picture, for dense screens. */
 export const THUMB_SHORT_SIDE = 96;
@@ -36,8 +34,6 @@ interface Job {
   width: number;
   priority: SmallPicturePriority;
   listeners: Set<Listener>;
-  /** The conversion a HEIC or HEIF input's picture is made from, while it is held. */
-  conversion?: HeldPicture;
 }
 
 const made = new WeakMap<Blob, Map<string, SmallPictureOutcome>>();
@@ -62,6 +58,15 @@ export function thumbWidth(size: ImageSize | null): number {
 /** Width to ask for so the longer side is DISPLAY_LONG_SIDE; 0 when the picture is cheap to show as it is. */
 export function displayWidth(size: ImageSize | null): number {
   if (!size || size.width * size.height <= LARGE_PICTURE_PIXELS) return 0;
+  return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
+}
+
+/**
+ * Width to ask for when showing a HEIC or HEIF input's conversion: an uncompressed PNG many times the
+ * photo's size, so it is shown through a copy at most DISPLAY_LONG_SIDE long; 0 when it is smaller.
+ */
+export function conversionDisplayWidth(size: ImageSize | null): number {
+  if (!size || Math.max(size.width, size.height) <= DISPLAY_LONG_SIDE) return 0;
   return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
 }
 
@@ -122,7 +127,7 @@ function pump(): void {
     const [job] = queue.splice(next, 1);
     const id = nextId++;
     inFlight.set(id, job);
-    if (job.file instanceof File && isHeicFile(job.file)) void fromConversion(id, job, job.file);
+    if (job.file instanceof File && isHeicFile(job.file)) void fromDecoder(id, job, job.file);
     else post(id, job, job.file);
   }
 }
@@ -132,21 +137,14 @@ function post(id: number, job: Job, picture: Blob): void {
   ensureWorker().postMessage(request);
 }
 
-async function fromConversion(id: number, job: Job, file: File): Promise<void> {
-  const conversion = holdInputPicture(file, job.priority === 'now' ? 'view' : 'rail');
-  job.conversion = conversion;
-  let picture: File;
+async function fromDecoder(id: number, job: Job, file: File): Promise<void> {
+  const priority = job.priority === 'now' ? 'view' : 'rail';
   try {
-    picture = await conversion.picture;
+    finish(id, { picture: await requestHeicSmallPicture(file, job.width, QUALITY[job.priority], priority).picture, unreadable: false });
   } catch (error) {
     // A decoder that died says nothing of the file: the next request tries again.
     finish(id, { picture: null, unreadable: true }, !(error instanceof DecoderFailure));
-    return;
   }
-  if (inFlight.get(id) !== job) return;
-  // A conversion's size is known only now; a small picture is never made larger than it.
-  const size = await pictureSizeOf(picture);
-  post(id, size && job.width >= size.width ? { ...job, width: 0 } : job, picture);
 }
 
 function ensureWorker(): Worker {
@@ -171,7 +169,6 @@ function finish(id: number, outcome: SmallPictureOutcome, keep = true): void {
   const job = inFlight.get(id);
   if (!job) return;
   inFlight.delete(id);
-  job.conversion?.release();
   if (keep) {
     let sizes = made.get(job.file);
     if (!sizes) made.set(job.file, (sizes = new Map()));
@@ -187,10 +184,7 @@ function failAll(): void {
   inFlight.clear();
   worker?.terminate();
   worker = null;
-  for (const job of jobs) {
-    job.conversion?.release();
-    for (const listener of job.listeners) listener({ picture: null, unreadable: false });
-  }
+  for (const job of jobs) for (const listener of job.listeners) listener({ picture: null, unreadable: false });
   pump();
 }
 
