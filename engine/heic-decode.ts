@@ -27,7 +27,7 @@ export type HeicOutput = { kind: 'png' } | { kind: 'small'; width: number; quali
  * holds it; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the
  * decoder's error.
  */
-export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Blob> {
+export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Uint8Array | Blob> {
   const bytes = new Uint8Array(await heic.arrayBuffer());
   const context = libheif.heif_context_alloc();
   if (!context) throw new Error('Could not create HEIF context');

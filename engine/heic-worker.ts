@@ -12,23 +12,29 @@ const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 
 let decoder: Promise<LibHeif> | null = null;
 
-async function convert({ id, heic, small }: HeicRequest): Promise<HeicResponse> {
+async function convert({ id, heic, small }: HeicRequest): Promise<{ response: HeicResponse; transfer: Transferable[] }> {
+  const failed = (error: unknown, decoderFailed: boolean) => ({ response: { id, ok: false as const, error: errorText(error), decoderFailed }, transfer: [] });
   let libheif: LibHeif;
   try {
     decoder ??= loadLibheif();
     libheif = await decoder;
   } catch (error) {
     decoder = null;
-    return { id, ok: false, error: errorText(error), decoderFailed: true };
+    return failed(error, true);
   }
   try {
-    return { id, ok: true, blob: await decodeHeic(libheif, heic, small ? { kind: 'small', ...small } : { kind: 'png' }) };
+    const made = await decodeHeic(libheif, heic, small ? { kind: 'small', ...small } : { kind: 'png' });
+    if (made instanceof Blob) return { response: { id, ok: true, small: made }, transfer: [] };
+    return { response: { id, ok: true, png: made.buffer as ArrayBuffer }, transfer: [made.buffer] };
   } catch (error) {
-    return { id, ok: false, error: errorText(error), decoderFailed: !(error instanceof UnreadablePicture) };
+    return failed(error, !(error instanceof UnreadablePicture));
   }
 }
 
 const lifeLock = holdLifeLock(scope);
 scope.addEventListener('message', (event: MessageEvent<HeicRequest>) => {
-  void lifeLock.then(async () => scope.postMessage(await convert(event.data)));
+  void lifeLock.then(async () => {
+    const { response, transfer } = await convert(event.data);
+    scope.postMessage(response, transfer);
+  });
 });

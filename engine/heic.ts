@@ -43,7 +43,7 @@ interface Job {
   small?: HeicRequest['small'];
   rank: number;
   serial: number;
-  resolve(made: Blob): void;
+  resolve(made: BlobPart): void;
   reject(error: Error): void;
 }
 
@@ -93,10 +93,10 @@ export function requestHeicConversion(file: File, priority: ConversionPriority =
  * less, made straight from the decoded pixels: no PNG of the whole picture is made for it.
  */
 export function requestHeicSmallPicture(file: File, width: number, quality: ResizeQuality, priority: ConversionPriority): HeicConversion<Blob> {
-  return enqueue(file, { width, quality }, priority, (small) => small);
+  return enqueue(file, { width, quality }, priority, (small) => small as Blob);
 }
 
-function enqueue<T>(file: File, small: Job['small'], priority: ConversionPriority, made: (blob: Blob) => T): HeicConversion<T> {
+function enqueue<T>(file: File, small: Job['small'], priority: ConversionPriority, made: (part: BlobPart) => T): HeicConversion<T> {
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {
     job = { file, small, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
@@ -169,11 +169,11 @@ function start(decoder: Decoder, job: Job): void {
   decoder.job = job;
   const id = requestId++;
   const { worker } = decoder;
-  const settle = (outcome: { blob: Blob } | { error: Error }) => {
+  const settle = (outcome: { made: BlobPart } | { error: Error }) => {
     worker.removeEventListener('message', onMessage);
     worker.removeEventListener('error', onError);
     decoder.job = null;
-    if ('blob' in outcome) job.resolve(outcome.blob);
+    if ('made' in outcome) job.resolve(outcome.made);
     else {
       // A worker whose decoder failed is not trusted with another picture.
       if (outcome.error instanceof DecoderFailure) end(decoder);
@@ -185,7 +185,7 @@ function start(decoder: Decoder, job: Job): void {
   const onMessage = (event: MessageEvent<HeicResponse | null>) => {
     const reply = event.data;
     if (reply?.id !== id) return;
-    if (reply.ok) settle({ blob: reply.blob });
+    if (reply.ok) settle({ made: 'png' in reply ? reply.png : reply.small });
     else settle({ error: reply.decoderFailed ? new DecoderFailure(reply.error) : new Error(reply.error) });
   };
   const onError = (event: Event) => {

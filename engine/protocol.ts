@@ -43,7 +43,12 @@ export interface HeicRequest {
 }
 
 /**
+ * A PNG comes as its bytes, handed over: memory the page's collector sees, so what the page lets go of
+ * is collected soon, where a blob's bytes would weigh nothing on it. A small picture comes as a blob.
  * `decoderFailed`: the decoder could not be loaded or died on the way (an abort, out of memory), which
  * says nothing about the picture; the worker is unusable after it.
  */
-export type HeicResponse = { id: number; ok: true; blob: Blob } | { id: number; ok: false; error: string; decoderFailed: boolean };
+export type HeicResponse =
+  | { id: number; ok: true; png: ArrayBuffer }
+  | { id: number; ok: true; small: Blob }
+  | { id: number; ok: false; error: string; decoderFailed: boolean };
