@@ -3,6 +3,7 @@
 // the web view can fetch nothing of its own, and the page's policy against WebAssembly covers the page,
 // not this worker, which runs only what the program ships.
 import type { HeifChannel, HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
+import type { HeicOutput } from './protocol';
 import { smallPictureOf } from './small-picture';
 import { storedPng } from './stored-png';
 
@@ -18,9 +19,6 @@ export async function loadLibheif(): Promise<LibHeif> {
 function isError(value: object): value is HeifError {
   return 'code' in value && !!(value as HeifError).code;
 }
-
-/** What the decoder worker makes of a picture: a PNG of it, or a small picture for showing. */
-export type HeicOutput = { kind: 'png' } | { kind: 'small'; width: number; quality: ResizeQuality };
 
 /**
  * The primary picture, decoded as straight-alpha RGBA and made into `output` while the decoder still
@@ -46,8 +44,9 @@ export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutpu
     if (isError(decoded)) throw new UnreadablePicture(decoded.message);
     try {
       const rows = interleaved(libheif, decoded);
-      if (output.kind === 'png') return storedPng(rows);
-      return await smallPictureOf(pixelsOf(rows), output.width, output.quality);
+      if (output.kind === 'small') return await smallPictureOf(pixelsOf(rows), output.width, output.quality);
+      const png = storedPng(rows);
+      return output.kind === 'png' ? new Blob([png as BlobPart], { type: 'image/png' }) : png;
     } finally {
       libheif.heif_image_release(decoded.image);
     }

@@ -1,5 +1,5 @@
-// Decoder worker: HEIC and HEIF pictures become PNG files, or small pictures for showing, here, off the
-// page thread, one at a time.
+// Decoder worker: HEIC and HEIF pictures become PNG files (or their bytes), or small pictures for
+// showing, here, off the page thread, one at a time.
 // libheif is loaded on the first request. After the decoder dies (an abort, out of memory) the worker
 // is unusable: it says so in its answer and the page ends it.
 import type { LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
@@ -12,7 +12,7 @@ const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 
 let decoder: Promise<LibHeif> | null = null;
 
-async function convert({ id, heic, small }: HeicRequest): Promise<{ response: HeicResponse; transfer: Transferable[] }> {
+async function convert({ id, heic, output }: HeicRequest): Promise<{ response: HeicResponse; transfer: Transferable[] }> {
   const failed = (error: unknown, decoderFailed: boolean) => ({ response: { id, ok: false as const, error: errorText(error), decoderFailed }, transfer: [] });
   let libheif: LibHeif;
   try {
@@ -23,9 +23,9 @@ async function convert({ id, heic, small }: HeicRequest): Promise<{ response: He
     return failed(error, true);
   }
   try {
-    const made = await decodeHeic(libheif, heic, small ? { kind: 'small', ...small } : { kind: 'png' });
-    if (made instanceof Blob) return { response: { id, ok: true, small: made }, transfer: [] };
-    return { response: { id, ok: true, png: made.buffer as ArrayBuffer }, transfer: [made.buffer] };
+    const made = await decodeHeic(libheif, heic, output);
+    if (made instanceof Blob) return { response: { id, ok: true, made }, transfer: [] };
+    return { response: { id, ok: true, made: made.buffer as ArrayBuffer }, transfer: [made.buffer] };
   } catch (error) {
     return failed(error, !(error instanceof UnreadablePicture));
   }

@@ -1,7 +1,7 @@
 // HEIC and HEIF inputs become PNG files in decoder workers, never on the page thread. Conversions
 // queue by what they are for (the picture the user looks at, then a run, then the rail), only a few
 // run at once, and a decoder worker with nothing left to convert ends so its memory goes back.
-import type { HeicRequest, HeicResponse } from './protocol';
+import type { EncodedPicture, HeicOutput, HeicRequest, HeicResponse } from './protocol';
 import { watchWorkerLife } from './runner';
 
 /** What a conversion is for, most urgent first. */
@@ -40,10 +40,10 @@ export interface HeicConversion<T = File> {
 
 interface Job {
   file: File;
-  small?: HeicRequest['small'];
+  output: HeicOutput;
   rank: number;
   serial: number;
-  resolve(made: BlobPart): void;
+  resolve(made: Blob | ArrayBuffer): void;
   reject(error: Error): void;
 }
 
@@ -85,7 +85,15 @@ export function pngName(name: string): string {
 
 /** Queues the conversion of one HEIC or HEIF file into a PNG file. */
 export function requestHeicConversion(file: File, priority: ConversionPriority = 'run'): HeicConversion {
-  return enqueue(file, undefined, priority, (png) => new File([png], pngName(file.name), { type: 'image/png' }));
+  return enqueue(file, { kind: 'png' }, priority, (png) => new File([png as Blob], pngName(file.name), { type: 'image/png' }));
+}
+
+/**
+ * Queues the conversion of one HEIC or HEIF file into a PNG's bytes, for a single reader to take over:
+ * unlike a file, whose bytes the page's collector does not see, they are gone as soon as the reader is done.
+ */
+export function requestHeicPngBytes(file: File, priority: ConversionPriority): HeicConversion<EncodedPicture> {
+  return enqueue(file, { kind: 'png bytes' }, priority, (bytes) => ({ name: pngName(file.name), type: 'image/png', bytes: bytes as ArrayBuffer }));
 }
 
 /**
@@ -93,13 +101,13 @@ export function requestHeicConversion(file: File, priority: ConversionPriority =
  * less, made straight from the decoded pixels: no PNG of the whole picture is made for it.
  */
 export function requestHeicSmallPicture(file: File, width: number, quality: ResizeQuality, priority: ConversionPriority): HeicConversion<Blob> {
-  return enqueue(file, { width, quality }, priority, (small) => small as Blob);
+  return enqueue(file, { kind: 'small', width, quality }, priority, (small) => small as Blob);
 }
 
-function enqueue<T>(file: File, small: Job['small'], priority: ConversionPriority, made: (part: BlobPart) => T): HeicConversion<T> {
+function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | ArrayBuffer) => T): HeicConversion<T> {
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {
-    job = { file, small, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
+    job = { file, output, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
   });
   queue.push(job);
   pump();
@@ -169,7 +177,7 @@ function start(decoder: Decoder, job: Job): void {
   decoder.job = job;
   const id = requestId++;
   const { worker } = decoder;
-  const settle = (outcome: { made: BlobPart } | { error: Error }) => {
+  const settle = (outcome: { made: Blob | ArrayBuffer } | { error: Error }) => {
     worker.removeEventListener('message', onMessage);
     worker.removeEventListener('error', onError);
     decoder.job = null;
@@ -185,7 +193,7 @@ function start(decoder: Decoder, job: Job): void {
   const onMessage = (event: MessageEvent<HeicResponse | null>) => {
     const reply = event.data;
     if (reply?.id !== id) return;
-    if (reply.ok) settle({ made: 'png' in reply ? reply.png : reply.small });
+    if (reply.ok) settle({ made: reply.made });
     else settle({ error: reply.decoderFailed ? new DecoderFailure(reply.error) : new Error(reply.error) });
   };
   const onError = (event: Event) => {
@@ -195,9 +203,7 @@ function start(decoder: Decoder, job: Job): void {
   worker.addEventListener('message', onMessage);
   worker.addEventListener('error', onError);
   try {
-    const request: HeicRequest = { id, heic: job.file };
-    if (job.small) request.small = job.small;
-    worker.postMessage(request);
+    worker.postMessage({ id, heic: job.file, output: job.output } satisfies HeicRequest);
   } catch (error) {
     settle({ error: new DecoderFailure(error instanceof Error ? error.message : String(error)) });
   }

@@ -1,10 +1,20 @@
 // Messages between the batch runner on the page and its workers; plain data only.
 import type { ProcessOptions, ProcessResult } from './records';
 
+/**
+ * An encoded picture as its bytes, handed over to the worker that reads it rather than copied: so no
+ * page keeps it, and it is gone once that worker is done with it.
+ */
+export interface EncodedPicture {
+  name: string;
+  type: string;
+  bytes: ArrayBuffer;
+}
+
 export interface WorkerRequest {
   id: number;
   index: number;
-  file: File;
+  file: File | EncodedPicture;
   options: ProcessOptions;
   /**
    * Names the watermark picture within one run. Every request brings its own copy of the
@@ -33,22 +43,22 @@ export interface WorkerAlive {
 export type ProgressCallback = (done: number, total: number, name: string) => void;
 
 /**
- * A HEIC or HEIF picture for the decoder worker to turn into a PNG, or with `small` into a small
+ * What the decoder worker makes of a HEIC or HEIF picture: a PNG file, the PNG's bytes, or a small
  * picture for showing, made as `SmallPictureRequest` makes one (never wider than the picture).
  */
+export type HeicOutput = { kind: 'png' } | { kind: 'png bytes' } | { kind: 'small'; width: number; quality: ResizeQuality };
+
 export interface HeicRequest {
   id: number;
   heic: Blob;
-  small?: { width: number; quality: ResizeQuality };
+  output: HeicOutput;
 }
 
 /**
- * A PNG comes as its bytes, handed over: memory the page's collector sees, so what the page lets go of
- * is collected soon, where a blob's bytes would weigh nothing on it. A small picture comes as a blob.
- * `decoderFailed`: the decoder could not be loaded or died on the way (an abort, out of memory), which
- * says nothing about the picture; the worker is unusable after it.
+ * The PNG's bytes come handed over; a PNG file or a small picture comes as a blob. `decoderFailed`: the
+ * decoder could not be loaded or died on the way (an abort, out of memory), which says nothing about the
+ * picture; the worker is unusable after it.
  */
 export type HeicResponse =
-  | { id: number; ok: true; png: ArrayBuffer }
-  | { id: number; ok: true; small: Blob }
+  | { id: number; ok: true; made: Blob | ArrayBuffer }
   | { id: number; ok: false; error: string; decoderFailed: boolean };

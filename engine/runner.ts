@@ -1,6 +1,7 @@
 // Runs a list of files through the pipeline on a small pool of workers, or on the page thread.
+import { pictureFile } from './encoded-picture';
 import { processImage } from './pipeline';
-import type { ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import type { EncodedPicture, ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
 import { MESSAGES, errorText, type BatchError, type BatchReport, type ImageWatermark, type ProcessOptions, type ProcessResult } from './records';
 
 export type OptionsInput = ProcessOptions | ProcessOptions[];
@@ -8,7 +9,8 @@ export type WorkerFactory = () => Worker;
 
 /** One input as the run takes it; `done` is called once the run is finished with it. */
 export interface BatchInput {
-  file: File;
+  /** An encoded picture's bytes are handed over to the worker that reads them. */
+  file: File | EncodedPicture;
   options: ProcessOptions;
   done?(): void;
 }
@@ -63,7 +65,7 @@ async function runSourceSequential(source: BatchSource, onProgress?: ProgressCal
   const results: ProcessResult[] = [];
   const errors: BatchError[] = [];
   for (let i = 0, input = await source.next(); input; i++, input = await source.next()) {
-    const { file } = input;
+    const file = pictureFile(input.file);
     try {
       results.push(await processImage(file, input.options, i));
     } catch (error) {
@@ -114,6 +116,11 @@ function workerFailure(id: number, message: string | undefined): WorkerResponse 
   return { id, ok: false, error: MESSAGES.workerFailed + (message ? message : MESSAGES.unknownError) };
 }
 
+// An encoded picture's bytes move to the worker; a file is shared as it is.
+function handedOver(picture: File | EncodedPicture): Transferable[] {
+  return !(picture instanceof Blob) && picture.bytes instanceof ArrayBuffer ? [picture.bytes] : [];
+}
+
 function askWorker(worker: Worker, request: WorkerRequest): Promise<Outcome> {
   return new Promise<Outcome>((resolve) => {
     const settle = (outcome: Outcome) => {
@@ -136,7 +143,7 @@ function askWorker(worker: Worker, request: WorkerRequest): Promise<Outcome> {
     worker.addEventListener('messageerror', onMessageError);
     worker.addEventListener('error', onError);
     try {
-      worker.postMessage(request);
+      worker.postMessage(request, handedOver(request.file));
     } catch (error) {
       // The request itself could not be copied into the worker.
       settle({ response: { id: request.id, ok: false, error: errorText(error) }, broken: false });

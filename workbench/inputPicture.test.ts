@@ -1,11 +1,13 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { DECODER_WORKERS } from '../engine/heic';
 import { FakeDecoder } from '../engine/fixtures/fake-decoder';
+import type { EncodedPicture } from '../engine/protocol';
 
 // Each case starts with an empty queue and no conversions.
 let heldConversions: typeof import('./inputPicture').heldConversions;
 let holdInputPicture: typeof import('./inputPicture').holdInputPicture;
 let keepInputPictures: typeof import('./inputPicture').keepInputPictures;
+let holdRunPicture: typeof import('./inputPicture').holdRunPicture;
 
 const heic = (name: string) => new File([new Uint8Array(4)], name);
 const asked = () => FakeDecoder.made.flatMap((d) => d.asked.map((a) => a.name));
@@ -16,7 +18,7 @@ describe('held input pictures', () => {
     vi.resetModules();
     FakeDecoder.made = [];
     (await import('../engine/heic')).setDecoderFactory(() => new FakeDecoder() as unknown as Worker);
-    ({ heldConversions, holdInputPicture, keepInputPictures } = await import('./inputPicture'));
+    ({ heldConversions, holdInputPicture, holdRunPicture, keepInputPictures } = await import('./inputPicture'));
   });
 
   test('holders of one file share a conversion, which is dropped once the last lets go', async () => {
@@ -73,6 +75,34 @@ describe('held input pictures', () => {
       expect(asked()).toEqual(['photo.heic']);
     }
     second.release();
+  });
+
+  test("a run's picture is made for it alone, as bytes; one let go while it waits is never made; an unreadable file fails at once", async () => {
+    const file = heic('a.heic');
+    const shown = holdInputPicture(file, 'view');
+    const forRun = holdRunPicture(file);
+    expect(asked()).toEqual(['a.heic', 'a.heic']);
+    for (const decoder of FakeDecoder.busy()) decoder.answer('png');
+    const made = (await forRun.picture) as EncodedPicture;
+    expect([made.name, made.type, made.bytes.byteLength]).toEqual(['a.png', 'image/png', 9]);
+    expect((await shown.picture).size).toBe(9);
+    shown.release();
+    forRun.release();
+
+    const busy = Array.from({ length: DECODER_WORKERS }, (_, i) => holdRunPicture(heic(`busy${i}.heic`)));
+    holdRunPicture(heic('waits.heic')).release();
+    for (const decoder of FakeDecoder.busy()) decoder.answer('png');
+    await tick();
+    expect(asked()).toEqual([]);
+    busy.forEach((h) => h.release());
+
+    const bad = heic('bad.heic');
+    const first = holdRunPicture(bad);
+    FakeDecoder.busy()[0].answer('unreadable');
+    await expect(first.picture).rejects.toThrow('unreadable');
+    await expect(holdRunPicture(bad).picture).rejects.toThrow('unreadable');
+    await expect(holdInputPicture(bad, 'view').picture).rejects.toThrow('unreadable');
+    expect(asked()).toEqual([]);
   });
 
   test('other files are their own picture and hold nothing', async () => {

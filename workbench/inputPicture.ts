@@ -3,7 +3,8 @@
 // a live render, a run or stitch until the engine is done with it, a rail row until its small picture is
 // made. Holders of one file share one conversion.
 import { useEffect, useState } from 'react';
-import { DecoderFailure, isHeicFile, requestHeicConversion, type ConversionPriority, type HeicConversion } from '../engine/heic';
+import { DecoderFailure, isHeicFile, requestHeicConversion, requestHeicPngBytes, type ConversionPriority, type HeicConversion } from '../engine/heic';
+import type { EncodedPicture } from '../engine/protocol';
 
 interface Entry {
   conversion: HeicConversion;
@@ -15,24 +16,46 @@ const entries = new Map<File, Entry>();
 // Files the decoder cannot read stay failed while they are listed; a decoder that died is tried again.
 const unreadable = new Map<File, Error>();
 
-export interface HeldPicture {
+export interface HeldPicture<T = File> {
   /** The file itself, or its PNG conversion; fails only in a conversion. */
-  picture: Promise<File>;
+  picture: Promise<T>;
   /** Lets go of the conversion; once nothing holds it, it is dropped (or never made). */
   release(): void;
 }
 
 const NOTHING = () => {};
 
-export function holdInputPicture(file: File, priority: ConversionPriority): HeldPicture {
+function known(file: File): HeldPicture | null {
   if (!isHeicFile(file)) return { picture: Promise.resolve(file), release: NOTHING };
   const failure = unreadable.get(file);
-  if (failure) {
-    const picture = Promise.reject(failure);
-    // Each reader handles the failure; the promise itself must not count as unhandled.
-    picture.catch(NOTHING);
-    return { picture, release: NOTHING };
-  }
+  if (!failure) return null;
+  const picture = Promise.reject(failure);
+  // Each reader handles the failure; the promise itself must not count as unhandled.
+  picture.catch(NOTHING);
+  return { picture, release: NOTHING };
+}
+
+/** What a failure says of the file: one the decoder cannot read stays failed while it is listed. */
+function noteFailure(file: File, error: Error): void {
+  if (!(error instanceof DecoderFailure)) unreadable.set(file, error);
+}
+
+/**
+ * The picture a run reads, made for the run alone: a conversion comes as the PNG's bytes, which the
+ * engine takes over, so nothing is left of it once the engine is done. Releasing it before it is made
+ * takes it out of the queue.
+ */
+export function holdRunPicture(file: File): HeldPicture<File | EncodedPicture> {
+  const ready = known(file);
+  if (ready) return ready;
+  const conversion = requestHeicPngBytes(file, 'run');
+  conversion.picture.catch((error: Error) => noteFailure(file, error));
+  return { picture: conversion.picture, release: () => void conversion.withdraw() };
+}
+
+export function holdInputPicture(file: File, priority: ConversionPriority): HeldPicture {
+  const ready = known(file);
+  if (ready) return ready;
   let entry = entries.get(file);
   if (entry) entry.conversion.prioritize(priority);
   else entry = startConversion(file, priority);
@@ -63,7 +86,7 @@ function startConversion(file: File, priority: ConversionPriority): Entry {
     (error: Error) => {
       entry.settled = true;
       if (entries.get(file) === entry) entries.delete(file);
-      if (!(error instanceof DecoderFailure)) unreadable.set(file, error);
+      noteFailure(file, error);
     },
   );
   return entry;

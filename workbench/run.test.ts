@@ -2,15 +2,19 @@ import { describe, expect, test } from 'vitest';
 import type { BatchReport, FractionRect, ProcessOptions, ProcessResult, TransformOptions, Watermark } from '../engine/records';
 import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
+import { pictureFile } from '../engine/encoded-picture';
+import type { EncodedPicture } from '../engine/protocol';
 import type { BatchSource } from '../engine/runner';
-import { RUN_LOOK_AHEAD, resultAt, runFiles, stitchFiles, type HoldPicture, type RunEngine, type RunReport } from './run';
+import type { HeldPicture } from './inputPicture';
+import { RUN_LOOK_AHEAD, resultAt, runFiles, stitchFiles, type RunEngine, type RunReport } from './run';
 
 const file = (name: string, type = 'image/png', size = 4) => new File([new Uint8Array(size)], name, { type });
 const isHeic = (f: File) => /\.hei[cf]$/i.test(f.name);
 
 /**
- * Converts HEIC names to 9-byte PNGs; the names in `failing` fail, those starting "late" settle last.
- * `holding` counts the conversions held and not yet let go, `most` the largest count seen.
+ * Converts HEIC names to 9-byte PNGs, as files or, for a run, as bytes to take over; the names in
+ * `failing` fail, those starting "late" settle last. `holding` counts the conversions held and not yet
+ * let go, `most` the largest count seen.
  */
 function fakePictures(failing: Set<string>) {
   const held = { holding: 0, most: 0, released: 0 };
@@ -20,7 +24,7 @@ function fakePictures(failing: Set<string>) {
     if (failing.has(f.name)) throw new Error('decode failed');
     return file(f.name.replace(/\.hei[cf]$/i, '.png'), 'image/png', 9);
   };
-  const hold: HoldPicture = (f) => {
+  const hold = (f: File): HeldPicture => {
     if (!isHeic(f)) return { picture: Promise.resolve(f), release: () => {} };
     held.holding += 1;
     held.most = Math.max(held.most, held.holding);
@@ -37,14 +41,29 @@ function fakePictures(failing: Set<string>) {
       },
     };
   };
-  return { hold, held };
+  const holdBytes = (f: File): HeldPicture<File | EncodedPicture> => {
+    const { picture, release } = hold(f);
+    const bytes = async (): Promise<File | EncodedPicture> => {
+      const made = await picture;
+      return made === f ? f : { name: made.name, type: made.type, bytes: await made.arrayBuffer() };
+    };
+    return { picture: bytes(), release };
+  };
+  return { hold, holdBytes, held };
+}
+
+/** The engine's side of taking an input over: its bytes are moved away, as a worker would take them. */
+function takeOver(input: { file: File | EncodedPicture }): File {
+  const taken = pictureFile(input.file);
+  if (!(input.file instanceof Blob)) structuredClone(input.file.bytes, { transfer: [input.file.bytes] });
+  return taken;
 }
 
 /** What an engine sees of a source: every input in order, as fast as they come, each done at once. */
 async function drain(source: BatchSource, onProgress?: (done: number, total: number, name: string) => void) {
   const taken: { file: File; options: ProcessOptions }[] = [];
   for (let input = await source.next(); input; input = await source.next()) {
-    taken.push(input);
+    taken.push({ file: takeOver(input), options: input.options });
     input.done?.();
     onProgress?.(taken.length, source.total(), input.file.name);
   }
@@ -62,7 +81,7 @@ function fakeEngine(failing: Set<string>) {
   };
   const pictures = fakePictures(failing);
   const engine: RunEngine = {
-    holdPicture: pictures.hold,
+    holdPicture: pictures.holdBytes,
     async runSource(source, onProgress): Promise<BatchReport> {
       const taken = await drain(source, (done, total, name) => {
         calls.progress.push([done, total, name]);
@@ -120,16 +139,17 @@ describe('a run', () => {
 
   test('holds only a few conversions ahead of a slow engine and lets each go when the engine is done with it', async () => {
     const files = Array.from({ length: RUN_LOOK_AHEAD * 3 }, (_, i) => file(`IMG_${i}.HEIC`));
-    const { hold, held } = fakePictures(new Set());
+    const { holdBytes, held } = fakePictures(new Set());
     const seen: number[] = [];
     const engine: RunEngine = {
-      holdPicture: hold,
+      holdPicture: holdBytes,
       async runSource(source) {
         const results: ProcessResult[] = [];
         for (let input = await source.next(); input; input = await source.next()) {
           await new Promise((r) => setTimeout(r, 2));
           seen.push(held.holding);
-          results.push({ name: input.file.name, sourceName: input.file.name, originalSize: input.file.size } as ProcessResult);
+          const taken = takeOver(input);
+          results.push({ name: taken.name, sourceName: taken.name, originalSize: taken.size } as ProcessResult);
           input.done?.();
         }
         return { results, errors: [] };

@@ -1,6 +1,7 @@
 import { DECODER_WORKERS, isHeicFile, type ConversionPriority } from '../engine/heic';
 import type { BatchError, BatchReport, ProcessOptions, ProcessResult, StitchOptions } from '../engine/records';
 import { errorText } from '../engine/records';
+import type { EncodedPicture } from '../engine/protocol';
 import type { BatchInput, BatchSource } from '../engine/runner';
 import type { HeldPicture } from './inputPicture';
 import type { EditMap } from './edits';
@@ -10,10 +11,12 @@ export type ProgressFn = (done: number, total: number, name: string) => void;
 
 /** Holds an input's picture: the file itself, or its PNG conversion, kept until released. */
 export type HoldPicture = (file: File, priority: ConversionPriority) => HeldPicture;
+/** Holds the picture a run reads: the file itself, or its conversion made for the engine to take over. */
+export type HoldRunPicture = (file: File) => HeldPicture<File | EncodedPicture>;
 
 /** The engine operations a run uses; passed in so that the plan stays testable without a browser. */
 export interface RunEngine {
-  holdPicture: HoldPicture;
+  holdPicture: HoldRunPicture;
   runSource(source: BatchSource, onProgress?: ProgressFn): Promise<BatchReport>;
 }
 
@@ -52,13 +55,13 @@ interface RunInput {
 function convertingSource(
   files: readonly File[],
   optionsAt: (index: number) => ProcessOptions,
-  hold: HoldPicture,
+  hold: HoldRunPicture,
   heicMessage: () => string,
   lookAhead = RUN_LOOK_AHEAD,
 ): { source: BatchSource; kept: RunInput[]; errors: BatchError[] } {
   const kept: RunInput[] = [];
   const errors: BatchError[] = [];
-  const held = new Map<number, HeldPicture>();
+  const held = new Map<number, HeldPicture<File | EncodedPicture>>();
   let holding = 0;
   let nextToHold = 0;
   let nextToGive = 0;
@@ -75,7 +78,7 @@ function convertingSource(
       const index = nextToHold++;
       const file = files[index];
       if (isHeicFile(file)) holding += 1;
-      const picture = hold(file, 'run');
+      const picture = hold(file);
       held.set(index, picture);
       picture.picture.catch(() => {
         failed += 1;
@@ -89,14 +92,16 @@ function convertingSource(
       const index = nextToGive++;
       const file = files[index];
       const costly = isHeicFile(file);
-      let picture: File;
+      let picture: File | EncodedPicture;
       try {
         picture = await held.get(index)!.picture;
       } catch {
         letGo(index, costly);
         continue;
       }
-      kept.push({ index, name: picture.name, size: picture.size, addedSize: file.size });
+      // An encoded picture's bytes are handed over: what matching needs is noted first.
+      const size = picture instanceof Blob ? picture.size : picture.bytes.byteLength;
+      kept.push({ index, name: picture.name, size, addedSize: file.size });
       return { file: picture, options: optionsAt(index), done: () => letGo(index, costly) };
     }
     return null;

@@ -8,7 +8,7 @@ import { logCaughtRejection } from '../desktop/error-bridge';
 import { translateText, type ToastKind } from '../kit';
 import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditMap, type FileEdit } from './edits';
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
-import { holdInputPicture, keepInputPictures } from './inputPicture';
+import { holdInputPicture, holdRunPicture, keepInputPictures } from './inputPicture';
 import { holdSmallPictures } from './preview/smallPicture';
 import { resultAt, runFiles, stitchFiles, type RunReport, type StitchDirection } from './run';
 import { failureReason } from './toast';
@@ -16,7 +16,8 @@ import { failureReason } from './toast';
 type Page = 'workbench' | 'settings';
 export type NativeBusy = 'import' | 'save' | null;
 
-const engine = { holdPicture: holdInputPicture, runSource, stitchImages };
+const runEngine = { holdPicture: holdRunPicture, runSource };
+const stitchEngine = { holdPicture: holdInputPicture, stitchImages };
 const heicMessage = () => translateText('error.heic');
 const stitchLabels = { errorName: () => translateText('stitch.errorName'), heicMessage };
 
@@ -183,7 +184,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setSavedTo(null);
     setProgress({ done: 0, total: runFilesList.length, currentName: runFilesList[0].name });
     try {
-      const report = await runFiles(runFilesList, runOptions, runEdits, engine, heicMessage, (done, total, name) =>
+      const report = await runFiles(runFilesList, runOptions, runEdits, runEngine, heicMessage, (done, total, name) =>
         setProgress({ done, total, currentName: name }),
       );
       setBatchReport(report);
@@ -202,7 +203,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setStitching(true);
     setStitchReport(null);
     try {
-      setStitchReport(await stitchFiles(list, stitchOptions, direction, engine, stitchLabels));
+      setStitchReport(await stitchFiles(list, stitchOptions, direction, stitchEngine, stitchLabels));
     } finally {
       stitchingRef.current = false;
       setStitching(false);
