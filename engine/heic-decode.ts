@@ -25,7 +25,7 @@ function isError(value: object): value is HeifError {
  * holds it; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the
  * decoder's error.
  */
-export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Uint8Array | Blob> {
+export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Blob | ImageData> {
   const bytes = new Uint8Array(await heic.arrayBuffer());
   const context = libheif.heif_context_alloc();
   if (!context) throw new Error('Could not create HEIF context');
@@ -44,9 +44,9 @@ export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutpu
     if (isError(decoded)) throw new UnreadablePicture(decoded.message);
     try {
       const rows = interleaved(libheif, decoded);
+      if (output.kind === 'pixels') return pixelsOf(rows);
       if (output.kind === 'small') return await smallPictureOf(pixelsOf(rows), output.width, output.quality);
-      const png = storedPng(rows);
-      return output.kind === 'png' ? new Blob([png as BlobPart], { type: 'image/png' }) : png;
+      return new Blob([storedPng(rows) as BlobPart], { type: 'image/png' });
     } finally {
       libheif.heif_image_release(decoded.image);
     }

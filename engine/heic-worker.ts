@@ -1,5 +1,5 @@
-// Decoder worker: HEIC and HEIF pictures become PNG files (or their bytes), or small pictures for
-// showing, here, off the page thread, one at a time.
+// Decoder worker: HEIC and HEIF pictures become PNG files, decoded pixels or small pictures for showing
+// here, off the page thread, one at a time.
 // libheif is loaded on the first request. After the decoder dies (an abort, out of memory) the worker
 // is unusable: it says so in its answer and the page ends it.
 import type { LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
@@ -24,8 +24,7 @@ async function convert({ id, heic, output }: HeicRequest): Promise<{ response: H
   }
   try {
     const made = await decodeHeic(libheif, heic, output);
-    if (made instanceof Blob) return { response: { id, ok: true, made }, transfer: [] };
-    return { response: { id, ok: true, made: made.buffer as ArrayBuffer }, transfer: [made.buffer] };
+    return { response: { id, ok: true, made }, transfer: made instanceof Blob ? [] : [made.data.buffer] };
   } catch (error) {
     return failed(error, !(error instanceof UnreadablePicture));
   }

@@ -1,7 +1,7 @@
 // HEIC and HEIF inputs become PNG files in decoder workers, never on the page thread. Conversions
 // queue by what they are for (the picture the user looks at, then a run, then the rail), only a few
 // run at once, and a decoder worker with nothing left to convert ends so its memory goes back.
-import type { EncodedPicture, HeicOutput, HeicRequest, HeicResponse } from './protocol';
+import type { DecodedPicture, HeicOutput, HeicRequest, HeicResponse } from './protocol';
 import { watchWorkerLife } from './runner';
 
 /** What a conversion is for, most urgent first. */
@@ -43,7 +43,7 @@ interface Job {
   output: HeicOutput;
   rank: number;
   serial: number;
-  resolve(made: Blob | ArrayBuffer): void;
+  resolve(made: Blob | ImageData): void;
   reject(error: Error): void;
 }
 
@@ -89,11 +89,14 @@ export function requestHeicConversion(file: File, priority: ConversionPriority =
 }
 
 /**
- * Queues the conversion of one HEIC or HEIF file into a PNG's bytes, for a single reader to take over:
- * unlike a file, whose bytes the page's collector does not see, they are gone as soon as the reader is done.
+ * Queues the decoding of one HEIC or HEIF file into its pixels, under its PNG name, for one reader to
+ * take over: no file is made, so nothing of it is left once that reader is done.
  */
-export function requestHeicPngBytes(file: File, priority: ConversionPriority): HeicConversion<EncodedPicture> {
-  return enqueue(file, { kind: 'png bytes' }, priority, (bytes) => ({ name: pngName(file.name), type: 'image/png', bytes: bytes as ArrayBuffer }));
+export function requestHeicPixels(file: File, priority: ConversionPriority): HeicConversion<DecodedPicture> {
+  return enqueue(file, { kind: 'pixels' }, priority, (made) => {
+    const { width, height, data } = made as ImageData;
+    return { name: pngName(file.name), width, height, pixels: data.buffer as ArrayBuffer };
+  });
 }
 
 /**
@@ -104,7 +107,7 @@ export function requestHeicSmallPicture(file: File, width: number, quality: Resi
   return enqueue(file, { kind: 'small', width, quality }, priority, (small) => small as Blob);
 }
 
-function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | ArrayBuffer) => T): HeicConversion<T> {
+function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | ImageData) => T): HeicConversion<T> {
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {
     job = { file, output, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
@@ -177,7 +180,7 @@ function start(decoder: Decoder, job: Job): void {
   decoder.job = job;
   const id = requestId++;
   const { worker } = decoder;
-  const settle = (outcome: { made: Blob | ArrayBuffer } | { error: Error }) => {
+  const settle = (outcome: { made: Blob | ImageData } | { error: Error }) => {
     worker.removeEventListener('message', onMessage);
     worker.removeEventListener('error', onError);
     decoder.job = null;

@@ -6,14 +6,30 @@ import { canvasMayHold, canvasTooLarge, CanvasSizeError, DIRECT_SHRINK_AREA, WEB
 import { renameOutput, replaceExtension } from './naming';
 import { pictureSizeOf } from './picture-size';
 import { resolveOptions, resolveTransform, type ResolvedOptions } from './options';
-import { MESSAGES, type FractionRect, type ImageSize, type ProcessOptions, type ProcessResult, type TransformOptions } from './records';
+import type { DecodedPicture } from './protocol';
+import { MESSAGES, errorText, type FractionRect, type ImageSize, type ProcessOptions, type ProcessResult, type TransformOptions } from './records';
 import { applyEffects } from './stages/effects';
 import { stampWatermark } from './stages/watermark';
 
 export { decodeImage } from './canvas';
 
-export async function processImage(file: File, options: ProcessOptions, index = 0): Promise<ProcessResult> {
+export async function processImage(file: File | DecodedPicture, options: ProcessOptions, index = 0): Promise<ProcessResult> {
   return processResolved(file, resolveOptions(options), index);
+}
+
+/** An input's name and size in bytes as its result names them. */
+function inputFacts(input: File | DecodedPicture): { name: string; size: number } {
+  return input instanceof Blob ? { name: input.name, size: input.size } : { name: input.name, size: input.pixels.byteLength };
+}
+
+/** Decoded pixels as a bitmap, at a smaller size when one is given. */
+async function bitmapOf(picture: DecodedPicture, size?: ImageSize): Promise<ImageBitmap> {
+  const pixels = new ImageData(new Uint8ClampedArray(picture.pixels), picture.width, picture.height);
+  try {
+    return await createImageBitmap(pixels, size ? { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' } : {});
+  } catch (error) {
+    throw new Error(MESSAGES.decodeFailed + errorText(error));
+  }
 }
 
 /** The sizes a picture goes through: after crop and turn, and at the end. */
@@ -64,8 +80,10 @@ interface Header {
   swapped: boolean;
 }
 
-async function headerOf(file: File): Promise<Header | null> {
-  const header = await pictureSizeOf(file);
+async function headerOf(input: File | DecodedPicture): Promise<Header | null> {
+  // Decoded pixels are upright already.
+  if (!(input instanceof Blob)) return { upright: { width: input.width, height: input.height }, swapped: false };
+  const header = await pictureSizeOf(input);
   if (!header || header.orientation === null) return null;
   const swapped = header.orientation > 4;
   return { upright: swapped ? { width: header.height, height: header.width } : { width: header.width, height: header.height }, swapped };
@@ -91,13 +109,14 @@ function directShrink(header: Header, frame: Frame): ImageSize | null {
 }
 
 /** The steps after resolution; the options are read only through the resolved record. */
-export async function processResolved(file: File, o: ResolvedOptions, index = 0): Promise<ProcessResult> {
+export async function processResolved(input: File | DecodedPicture, o: ResolvedOptions, index = 0): Promise<ProcessResult> {
+  const file = inputFacts(input);
   // What the header tells is judged before the picture costs a decode.
-  const header = await headerOf(file);
+  const header = await headerOf(input);
   const early = header && frameOf(header.upright, o);
   if (early) checkWebpSize(early.target, o);
   const shrink = header && early ? directShrink(header, early) : null;
-  const bitmaps = [await decodeImage(file, shrink ?? undefined)];
+  const bitmaps = [input instanceof Blob ? await decodeImage(input, shrink ?? undefined) : await bitmapOf(input, shrink ?? undefined)];
   const made: Canvas[] = [];
   try {
     const picture = bitmaps[0];

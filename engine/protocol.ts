@@ -2,19 +2,21 @@
 import type { ProcessOptions, ProcessResult } from './records';
 
 /**
- * An encoded picture as its bytes, handed over to the worker that reads it rather than copied: so no
- * page keeps it, and it is gone once that worker is done with it.
+ * A picture already decoded, as straight-alpha RGBA rows with no gaps, under the name its file would
+ * have. Its pixels are handed over to the worker that processes it rather than copied, so nothing of it
+ * is left once that worker is done, and no file is made of it anywhere.
  */
-export interface EncodedPicture {
+export interface DecodedPicture {
   name: string;
-  type: string;
-  bytes: ArrayBuffer;
+  width: number;
+  height: number;
+  pixels: ArrayBuffer;
 }
 
 export interface WorkerRequest {
   id: number;
   index: number;
-  file: File | EncodedPicture;
+  file: File | DecodedPicture;
   options: ProcessOptions;
   /**
    * Names the watermark picture within one run. Every request brings its own copy of the
@@ -43,10 +45,10 @@ export interface WorkerAlive {
 export type ProgressCallback = (done: number, total: number, name: string) => void;
 
 /**
- * What the decoder worker makes of a HEIC or HEIF picture: a PNG file, the PNG's bytes, or a small
+ * What the decoder worker makes of a HEIC or HEIF picture: a PNG file, its decoded pixels, or a small
  * picture for showing, made as `SmallPictureRequest` makes one (never wider than the picture).
  */
-export type HeicOutput = { kind: 'png' } | { kind: 'png bytes' } | { kind: 'small'; width: number; quality: ResizeQuality };
+export type HeicOutput = { kind: 'png' } | { kind: 'pixels' } | { kind: 'small'; width: number; quality: ResizeQuality };
 
 export interface HeicRequest {
   id: number;
@@ -55,10 +57,10 @@ export interface HeicRequest {
 }
 
 /**
- * The PNG's bytes come handed over; a PNG file or a small picture comes as a blob. `decoderFailed`: the
- * decoder could not be loaded or died on the way (an abort, out of memory), which says nothing about the
+ * Pixels come handed over; a PNG file or a small picture comes as a blob. `decoderFailed`: the decoder
+ * could not be loaded or died on the way (an abort, out of memory), which says nothing about the
  * picture; the worker is unusable after it.
  */
 export type HeicResponse =
-  | { id: number; ok: true; made: Blob | ArrayBuffer }
+  | { id: number; ok: true; made: Blob | ImageData }
   | { id: number; ok: false; error: string; decoderFailed: boolean };

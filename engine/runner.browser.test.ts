@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { quadrants, readPixels, solid } from './fixtures/pictures';
-import type { WorkerRequest, WorkerResponse } from './protocol';
+import { checkerboard, quadrants, readPixels, solid } from './fixtures/pictures';
+import type { DecodedPicture, WorkerRequest, WorkerResponse } from './protocol';
 import type { BatchReport, ProcessOptions, ProcessResult } from './records';
 import { canUseWorkers, runBatch, runInWorker, runPool, runSequential, watchWorkerLife, type WorkerFactory } from './runner';
 
@@ -267,5 +267,28 @@ describe('workers that fail as a whole', () => {
     } finally {
       worker.terminate();
     }
+  });
+});
+
+describe('decoded pixels as an input', () => {
+  async function decoded(file: File, name: string): Promise<DecodedPicture> {
+    const pixels = await readPixels(file);
+    return { name, width: pixels.width, height: pixels.height, pixels: new Uint8ClampedArray(pixels.data).buffer };
+  }
+
+  test.each<[string, ProcessOptions]>([
+    ['as they are', png],
+    ['cropped, turned and flipped', { crop: { x: 0.25, y: 0, width: 0.5, height: 1 }, transform: { rotate: 90, flipH: true }, output: { format: 'image/png' } }],
+    ['resized into WebP', { output: { format: 'image/webp', quality: 1, resize: { mode: 'percent', value: 50 } } }],
+  ])('give the output their file gives (%s); the pixels move to the worker', async (_label, options) => {
+    const file = await checkerboard(64, 40, 'photo.png');
+    const picture = await decoded(file, 'photo.png');
+    const report = await runBatch([file, picture as unknown as File], options);
+    expect(report.errors).toEqual([]);
+    const [fromFile, fromPixels] = report.results;
+    expect([fromPixels.name, fromPixels.sourceName, fromPixels.width, fromPixels.height]).toEqual([fromFile.name, 'photo.png', fromFile.width, fromFile.height]);
+    expect(fromPixels.originalSize).toBe(64 * 40 * 4);
+    expect(Array.from((await readPixels(fromPixels.blob)).data)).toEqual(Array.from((await readPixels(fromFile.blob)).data));
+    expect(picture.pixels.byteLength).toBe(0);
   });
 });

@@ -1,7 +1,6 @@
 // Runs a list of files through the pipeline on a small pool of workers, or on the page thread.
-import { pictureFile } from './encoded-picture';
 import { processImage } from './pipeline';
-import type { EncodedPicture, ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
+import type { DecodedPicture, ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
 import { MESSAGES, errorText, type BatchError, type BatchReport, type ImageWatermark, type ProcessOptions, type ProcessResult } from './records';
 
 export type OptionsInput = ProcessOptions | ProcessOptions[];
@@ -9,8 +8,8 @@ export type WorkerFactory = () => Worker;
 
 /** One input as the run takes it; `done` is called once the run is finished with it. */
 export interface BatchInput {
-  /** An encoded picture's bytes are handed over to the worker that reads them. */
-  file: File | EncodedPicture;
+  /** Decoded pixels are handed over to the worker that processes them. */
+  file: File | DecodedPicture;
   options: ProcessOptions;
   done?(): void;
 }
@@ -65,7 +64,7 @@ async function runSourceSequential(source: BatchSource, onProgress?: ProgressCal
   const results: ProcessResult[] = [];
   const errors: BatchError[] = [];
   for (let i = 0, input = await source.next(); input; i++, input = await source.next()) {
-    const file = pictureFile(input.file);
+    const { file } = input;
     try {
       results.push(await processImage(file, input.options, i));
     } catch (error) {
@@ -116,9 +115,9 @@ function workerFailure(id: number, message: string | undefined): WorkerResponse 
   return { id, ok: false, error: MESSAGES.workerFailed + (message ? message : MESSAGES.unknownError) };
 }
 
-// An encoded picture's bytes move to the worker; a file is shared as it is.
-function handedOver(picture: File | EncodedPicture): Transferable[] {
-  return !(picture instanceof Blob) && picture.bytes instanceof ArrayBuffer ? [picture.bytes] : [];
+// Decoded pixels move to the worker; a file is shared as it is.
+function handedOver(picture: File | DecodedPicture): Transferable[] {
+  return !(picture instanceof Blob) && picture.pixels instanceof ArrayBuffer ? [picture.pixels] : [];
 }
 
 function askWorker(worker: Worker, request: WorkerRequest): Promise<Outcome> {

@@ -1,7 +1,6 @@
 // Worker entry: the engine stages and one message handler.
 import { resolveOptions, type ResolvedOptions } from './options';
 import { processResolved } from './pipeline';
-import { pictureFile } from './encoded-picture';
 import type { SmallPictureRequest, SmallPictureResponse, WorkerRequest, WorkerResponse } from './protocol';
 import { makeSmallPicture } from './small-picture';
 import { errorText } from './records';
@@ -26,8 +25,7 @@ function withRunPicture(options: ResolvedOptions, key: string | undefined): Reso
 }
 
 export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): Promise<void> {
-  const { id, index, options, pictureKey } = event.data;
-  const file = pictureFile(event.data.file);
+  const { id, index, file, options, pictureKey } = event.data;
   let response: WorkerResponse;
   try {
     const resolved = withRunPicture(resolveOptions(options), pictureKey);

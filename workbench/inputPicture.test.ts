@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { DECODER_WORKERS } from '../engine/heic';
 import { FakeDecoder } from '../engine/fixtures/fake-decoder';
-import type { EncodedPicture } from '../engine/protocol';
+import type { DecodedPicture } from '../engine/protocol';
 
 // Each case starts with an empty queue and no conversions.
 let heldConversions: typeof import('./inputPicture').heldConversions;
@@ -77,14 +77,14 @@ describe('held input pictures', () => {
     second.release();
   });
 
-  test("a run's picture is made for it alone, as bytes; one let go while it waits is never made; an unreadable file fails at once", async () => {
+  test("a run's picture is made for it alone, as pixels; one let go while it waits is never made; an unreadable file fails at once", async () => {
     const file = heic('a.heic');
     const shown = holdInputPicture(file, 'view');
     const forRun = holdRunPicture(file);
     expect(asked()).toEqual(['a.heic', 'a.heic']);
     for (const decoder of FakeDecoder.busy()) decoder.answer('png');
-    const made = (await forRun.picture) as EncodedPicture;
-    expect([made.name, made.type, made.bytes.byteLength]).toEqual(['a.png', 'image/png', 9]);
+    const made = (await forRun.picture) as DecodedPicture;
+    expect([made.name, made.width, made.height, made.pixels.byteLength]).toEqual(['a.png', 3, 1, 12]);
     expect((await shown.picture).size).toBe(9);
     shown.release();
     forRun.release();

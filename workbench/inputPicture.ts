@@ -3,8 +3,8 @@
 // a live render, a run or stitch until the engine is done with it, a rail row until its small picture is
 // made. Holders of one file share one conversion.
 import { useEffect, useState } from 'react';
-import { DecoderFailure, isHeicFile, requestHeicConversion, requestHeicPngBytes, type ConversionPriority, type HeicConversion } from '../engine/heic';
-import type { EncodedPicture } from '../engine/protocol';
+import { DecoderFailure, isHeicFile, requestHeicConversion, requestHeicPixels, type ConversionPriority, type HeicConversion } from '../engine/heic';
+import type { DecodedPicture } from '../engine/protocol';
 
 interface Entry {
   conversion: HeicConversion;
@@ -41,14 +41,14 @@ function noteFailure(file: File, error: Error): void {
 }
 
 /**
- * The picture a run reads, made for the run alone: a conversion comes as the PNG's bytes, which the
- * engine takes over, so nothing is left of it once the engine is done. Releasing it before it is made
- * takes it out of the queue.
+ * The picture a run reads, made for the run alone: a HEIC or HEIF file comes as its decoded pixels,
+ * which the engine takes over, so nothing is left of them once the engine is done. Releasing it before
+ * it is made takes it out of the queue.
  */
-export function holdRunPicture(file: File): HeldPicture<File | EncodedPicture> {
+export function holdRunPicture(file: File): HeldPicture<File | DecodedPicture> {
   const ready = known(file);
   if (ready) return ready;
-  const conversion = requestHeicPngBytes(file, 'run');
+  const conversion = requestHeicPixels(file, 'run');
   conversion.picture.catch((error: Error) => noteFailure(file, error));
   return { picture: conversion.picture, release: () => void conversion.withdraw() };
 }

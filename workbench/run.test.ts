@@ -2,8 +2,7 @@ import { describe, expect, test } from 'vitest';
 import type { BatchReport, FractionRect, ProcessOptions, ProcessResult, TransformOptions, Watermark } from '../engine/records';
 import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
-import { pictureFile } from '../engine/encoded-picture';
-import type { EncodedPicture } from '../engine/protocol';
+import type { DecodedPicture } from '../engine/protocol';
 import type { BatchSource } from '../engine/runner';
 import type { HeldPicture } from './inputPicture';
 import { RUN_LOOK_AHEAD, resultAt, runFiles, stitchFiles, type RunEngine, type RunReport } from './run';
@@ -41,27 +40,30 @@ function fakePictures(failing: Set<string>) {
       },
     };
   };
-  const holdBytes = (f: File): HeldPicture<File | EncodedPicture> => {
+  // For a run: a conversion's pixels, 9 bytes of them.
+  const holdPixels = (f: File): HeldPicture<File | DecodedPicture> => {
     const { picture, release } = hold(f);
-    const bytes = async (): Promise<File | EncodedPicture> => {
+    const pixels = async (): Promise<File | DecodedPicture> => {
       const made = await picture;
-      return made === f ? f : { name: made.name, type: made.type, bytes: await made.arrayBuffer() };
+      return made === f ? f : { name: made.name, width: 9, height: 1, pixels: await made.arrayBuffer() };
     };
-    return { picture: bytes(), release };
+    return { picture: pixels(), release };
   };
-  return { hold, holdBytes, held };
+  return { hold, holdPixels, held };
 }
 
-/** The engine's side of taking an input over: its bytes are moved away, as a worker would take them. */
-function takeOver(input: { file: File | EncodedPicture }): File {
-  const taken = pictureFile(input.file);
-  if (!(input.file instanceof Blob)) structuredClone(input.file.bytes, { transfer: [input.file.bytes] });
+/** The engine's side of taking an input over: its name and size, its pixels moved away as a worker takes them. */
+function takeOver(input: { file: File | DecodedPicture }): { name: string; size: number } {
+  const { file } = input;
+  if (file instanceof Blob) return file;
+  const taken = { name: file.name, size: file.pixels.byteLength };
+  structuredClone(file.pixels, { transfer: [file.pixels] });
   return taken;
 }
 
 /** What an engine sees of a source: every input in order, as fast as they come, each done at once. */
 async function drain(source: BatchSource, onProgress?: (done: number, total: number, name: string) => void) {
-  const taken: { file: File; options: ProcessOptions }[] = [];
+  const taken: { file: { name: string; size: number }; options: ProcessOptions }[] = [];
   for (let input = await source.next(); input; input = await source.next()) {
     taken.push({ file: takeOver(input), options: input.options });
     input.done?.();
@@ -81,7 +83,7 @@ function fakeEngine(failing: Set<string>) {
   };
   const pictures = fakePictures(failing);
   const engine: RunEngine = {
-    holdPicture: pictures.holdBytes,
+    holdPicture: pictures.holdPixels,
     async runSource(source, onProgress): Promise<BatchReport> {
       const taken = await drain(source, (done, total, name) => {
         calls.progress.push([done, total, name]);
@@ -139,10 +141,10 @@ describe('a run', () => {
 
   test('holds only a few conversions ahead of a slow engine and lets each go when the engine is done with it', async () => {
     const files = Array.from({ length: RUN_LOOK_AHEAD * 3 }, (_, i) => file(`IMG_${i}.HEIC`));
-    const { holdBytes, held } = fakePictures(new Set());
+    const { holdPixels, held } = fakePictures(new Set());
     const seen: number[] = [];
     const engine: RunEngine = {
-      holdPicture: holdBytes,
+      holdPicture: holdPixels,
       async runSource(source) {
         const results: ProcessResult[] = [];
         for (let input = await source.next(); input; input = await source.next()) {

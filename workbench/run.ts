@@ -1,7 +1,7 @@
 import { DECODER_WORKERS, isHeicFile, type ConversionPriority } from '../engine/heic';
 import type { BatchError, BatchReport, ProcessOptions, ProcessResult, StitchOptions } from '../engine/records';
 import { errorText } from '../engine/records';
-import type { EncodedPicture } from '../engine/protocol';
+import type { DecodedPicture } from '../engine/protocol';
 import type { BatchInput, BatchSource } from '../engine/runner';
 import type { HeldPicture } from './inputPicture';
 import type { EditMap } from './edits';
@@ -11,8 +11,8 @@ export type ProgressFn = (done: number, total: number, name: string) => void;
 
 /** Holds an input's picture: the file itself, or its PNG conversion, kept until released. */
 export type HoldPicture = (file: File, priority: ConversionPriority) => HeldPicture;
-/** Holds the picture a run reads: the file itself, or its conversion made for the engine to take over. */
-export type HoldRunPicture = (file: File) => HeldPicture<File | EncodedPicture>;
+/** Holds the picture a run reads: the file itself, or its decoded pixels for the engine to take over. */
+export type HoldRunPicture = (file: File) => HeldPicture<File | DecodedPicture>;
 
 /** The engine operations a run uses; passed in so that the plan stays testable without a browser. */
 export interface RunEngine {
@@ -61,7 +61,7 @@ function convertingSource(
 ): { source: BatchSource; kept: RunInput[]; errors: BatchError[] } {
   const kept: RunInput[] = [];
   const errors: BatchError[] = [];
-  const held = new Map<number, HeldPicture<File | EncodedPicture>>();
+  const held = new Map<number, HeldPicture<File | DecodedPicture>>();
   let holding = 0;
   let nextToHold = 0;
   let nextToGive = 0;
@@ -92,15 +92,15 @@ function convertingSource(
       const index = nextToGive++;
       const file = files[index];
       const costly = isHeicFile(file);
-      let picture: File | EncodedPicture;
+      let picture: File | DecodedPicture;
       try {
         picture = await held.get(index)!.picture;
       } catch {
         letGo(index, costly);
         continue;
       }
-      // An encoded picture's bytes are handed over: what matching needs is noted first.
-      const size = picture instanceof Blob ? picture.size : picture.bytes.byteLength;
+      // Decoded pixels are handed over: what matching needs is noted first.
+      const size = picture instanceof Blob ? picture.size : picture.pixels.byteLength;
       kept.push({ index, name: picture.name, size, addedSize: file.size });
       return { file: picture, options: optionsAt(index), done: () => letGo(index, costly) };
     }
