@@ -3,7 +3,7 @@
 // the web view can fetch nothing of its own, and the page's policy against WebAssembly covers the page,
 // not this worker, which runs only what the program ships.
 import type { HeifChannel, HeifDecodedImage, HeifError, HeifImageHandle, LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
-import type { HeicOutput } from './protocol';
+import type { DecodedPixels, HeicOutput } from './protocol';
 import { smallPictureOf } from './small-picture';
 import { storedPng } from './stored-png';
 
@@ -25,7 +25,7 @@ function isError(value: object): value is HeifError {
  * holds it; fails with `UnreadablePicture` for a file the decoder cannot read, otherwise with the
  * decoder's error.
  */
-export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Blob | ImageData> {
+export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutput): Promise<Blob | DecodedPixels> {
   const bytes = new Uint8Array(await heic.arrayBuffer());
   const context = libheif.heif_context_alloc();
   if (!context) throw new Error('Could not create HEIF context');
@@ -44,7 +44,10 @@ export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutpu
     if (isError(decoded)) throw new UnreadablePicture(decoded.message);
     try {
       const rows = interleaved(libheif, decoded);
-      if (output.kind === 'pixels') return pixelsOf(rows);
+      if (output.kind === 'pixels') {
+        const { width, height, data } = pixelsOf(rows);
+        return { width, height, pixels: data.buffer as ArrayBuffer };
+      }
       if (output.kind === 'small') return await smallPictureOf(pixelsOf(rows), output.width, output.quality);
       return new Blob([storedPng(rows) as BlobPart], { type: 'image/png' });
     } finally {

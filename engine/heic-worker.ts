@@ -24,7 +24,7 @@ async function convert({ id, heic, output }: HeicRequest): Promise<{ response: H
   }
   try {
     const made = await decodeHeic(libheif, heic, output);
-    return { response: { id, ok: true, made }, transfer: made instanceof Blob ? [] : [made.data.buffer] };
+    return { response: { id, ok: true, made }, transfer: made instanceof Blob ? [] : [made.pixels] };
   } catch (error) {
     return failed(error, !(error instanceof UnreadablePicture));
   }

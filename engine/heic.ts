@@ -1,7 +1,7 @@
 // HEIC and HEIF inputs become PNG files in decoder workers, never on the page thread. Conversions
 // queue by what they are for (the picture the user looks at, then a run, then the rail), only a few
 // run at once, and a decoder worker with nothing left to convert ends so its memory goes back.
-import type { DecodedPicture, HeicOutput, HeicRequest, HeicResponse } from './protocol';
+import type { DecodedPicture, DecodedPixels, HeicOutput, HeicRequest, HeicResponse } from './protocol';
 import { watchWorkerLife } from './runner';
 
 /** What a conversion is for, most urgent first. */
@@ -43,7 +43,7 @@ interface Job {
   output: HeicOutput;
   rank: number;
   serial: number;
-  resolve(made: Blob | ImageData): void;
+  resolve(made: Blob | DecodedPixels): void;
   reject(error: Error): void;
 }
 
@@ -93,10 +93,7 @@ export function requestHeicConversion(file: File, priority: ConversionPriority =
  * take over: no file is made, so nothing of it is left once that reader is done.
  */
 export function requestHeicPixels(file: File, priority: ConversionPriority): HeicConversion<DecodedPicture> {
-  return enqueue(file, { kind: 'pixels' }, priority, (made) => {
-    const { width, height, data } = made as ImageData;
-    return { name: pngName(file.name), width, height, pixels: data.buffer as ArrayBuffer };
-  });
+  return enqueue(file, { kind: 'pixels' }, priority, (made) => ({ ...(made as DecodedPixels), name: pngName(file.name) }));
 }
 
 /**
@@ -107,7 +104,7 @@ export function requestHeicSmallPicture(file: File, width: number, quality: Resi
   return enqueue(file, { kind: 'small', width, quality }, priority, (small) => small as Blob);
 }
 
-function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | ImageData) => T): HeicConversion<T> {
+function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | DecodedPixels) => T): HeicConversion<T> {
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {
     job = { file, output, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
@@ -180,7 +177,7 @@ function start(decoder: Decoder, job: Job): void {
   decoder.job = job;
   const id = requestId++;
   const { worker } = decoder;
-  const settle = (outcome: { made: Blob | ImageData } | { error: Error }) => {
+  const settle = (outcome: { made: Blob | DecodedPixels } | { error: Error }) => {
     worker.removeEventListener('message', onMessage);
     worker.removeEventListener('error', onError);
     decoder.job = null;

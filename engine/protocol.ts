@@ -6,8 +6,12 @@ import type { ProcessOptions, ProcessResult } from './records';
  * have. Its pixels are handed over to the worker that processes it rather than copied, so nothing of it
  * is left once that worker is done, and no file is made of it anywhere.
  */
-export interface DecodedPicture {
+export interface DecodedPicture extends DecodedPixels {
   name: string;
+}
+
+/** Straight-alpha RGBA rows with no gaps; plain data, so the pixels move without a copy (an ImageData is copied). */
+export interface DecodedPixels {
   width: number;
   height: number;
   pixels: ArrayBuffer;
@@ -62,5 +66,5 @@ export interface HeicRequest {
  * picture; the worker is unusable after it.
  */
 export type HeicResponse =
-  | { id: number; ok: true; made: Blob | ImageData }
+  | { id: number; ok: true; made: Blob | DecodedPixels }
   | { id: number; ok: false; error: string; decoderFailed: boolean };

@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import { wallpaperCopies } from '../support/wallpaper-photo';
+import { clearAll, TIMED_RUN } from '../support/workbench-steps';
 import { cpuByKind, mergeSnapshots, processPssMiB, THREAD_KINDS, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
@@ -24,16 +25,6 @@ const MEMORY_PHOTOS = Number(process.env.DESKTOP_BENCH_PHOTOS ?? 96);
 const ROUNDS = Number(process.env.DESKTOP_BENCH_ROUNDS ?? 3);
 const OUT = process.env.DESKTOP_BENCH_OUT ?? join(tmpdir(), 'desktop-bench.txt');
 const INPUT = '.app > input[type="file"]';
-
-// Run key to the results panel, timed inside the page.
-const timedRun = `new Promise((resolve) => {
-  const start = performance.now();
-  const observer = new MutationObserver(() => {
-    const head = document.querySelector('[data-pane="rail"] .results-head h3');
-    if (head) { observer.disconnect(); resolve(performance.now() - start); }
-  });
-  observer.observe(document.body, { childList: true, subtree: true });
-})`;
 
 // One photo scaled to 1920x1200 and encoded to WebP 0.85, five times: the median encode in ms, for a
 // canvas with and without an alpha channel. In a worker where the page allows one made from a blob,
@@ -84,17 +75,6 @@ const OUTPUT_BYTES = `(() => {
   return last ? Number(last[1]) * 1024 ** ['B', 'KB', 'MB', 'GB'].indexOf(last[2]) : 0;
 })()`;
 
-async function clearAll(page: { evaluate(code: string): Promise<unknown> }): Promise<void> {
-  await page.evaluate(`(async () => {
-    const danger = document.querySelector('[data-pane="rail"] .pane-head button.danger');
-    if (!danger) return;
-    danger.click();
-    for (let i = 0; i < 100 && !document.querySelector('dialog[open] .qzk-btn-danger'); i++) await new Promise((r) => setTimeout(r, 50));
-    document.querySelector('dialog[open] .qzk-btn-danger')?.click();
-    for (let i = 0; i < 200 && document.querySelector('[data-pane="rail"] .file-list > li'); i++) await new Promise((r) => setTimeout(r, 50));
-  })()`);
-}
-
 // Hidden thumbnails are never near the rail's visible area, so none is made.
 const HIDE_THUMBS = `document.head.append(Object.assign(document.createElement('style'), { id: 'bench-no-thumbs', textContent: '.file-thumb { display: none !important; }' }))`;
 const SHOW_THUMBS = `document.getElementById('bench-no-thumbs')?.remove()`;
@@ -127,7 +107,7 @@ async function desktopRound(page: DesktopPage, pid: number, files: string[], thu
   await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, files.length);
   await page.select('#resize', 'l1920');
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-  const done = page.evaluate(timedRun) as Promise<number>;
+  const done = page.evaluate(TIMED_RUN) as Promise<number>;
   await page.keyboard.down('Control');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Control');
@@ -145,7 +125,7 @@ async function headlessRound(page: HeadlessPage, files: string[]): Promise<numbe
   await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, files.length, { timeout: 60000 });
   await page.selectOption('#resize', 'l1920');
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-  const done = page.evaluate(timedRun) as Promise<number>;
+  const done = page.evaluate(TIMED_RUN) as Promise<number>;
   await page.keyboard.press('Control+Enter');
   const ms = await done;
   await clearAll(page);
@@ -203,7 +183,7 @@ async function memoryRound(env: Record<string, string>, photos: string[]): Promi
         await sleep(200);
       }
     })();
-    const done = page.evaluate(timedRun);
+    const done = page.evaluate(TIMED_RUN);
     await page.keyboard.down('Control');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Control');

@@ -11,6 +11,7 @@ import { promisify } from 'node:util';
 import { test } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { processPssMiB, treePssMiB } from '../support/process-tree';
+import { clearAll, TIMED_RUN } from '../support/workbench-steps';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
 
 const run = promisify(execFile);
@@ -21,15 +22,6 @@ const OUT = process.env.HEIC_BENCH_OUT ?? join(tmpdir(), 'heic-bench.txt');
 const SOURCE = join(tmpdir(), 'zentrova-phone-photos');
 const INPUT = '.app > input[type="file"]';
 type Kind = 'jpg' | 'heic';
-
-// Run key to the results panel, timed inside the page.
-const timedRun = `new Promise((resolve) => {
-  const start = performance.now();
-  const observer = new MutationObserver(() => {
-    if (document.querySelector('[data-pane="rail"] .results-head h3')) { observer.disconnect(); resolve(performance.now() - start); }
-  });
-  observer.observe(document.body, { childList: true, subtree: true });
-})`;
 
 // A page timer every 50 ms; `take` gives the longest gap since the last take, in ms.
 const FREEZE_METER = `(() => {
@@ -55,17 +47,6 @@ const SHOWN = `(() => {
   });
   return rows.length > 0 && rows.every((li) => { const img = li.querySelector('img.file-thumb'); return img && img.getAttribute('src') && img.complete; });
 })()`;
-
-async function clearAll(page: Page): Promise<void> {
-  await page.evaluate(`(async () => {
-    const danger = document.querySelector('[data-pane="rail"] .pane-head button.danger');
-    if (!danger) return;
-    danger.click();
-    for (let i = 0; i < 100 && !document.querySelector('dialog[open] .qzk-btn-danger'); i++) await new Promise((r) => setTimeout(r, 50));
-    document.querySelector('dialog[open] .qzk-btn-danger')?.click();
-    for (let i = 0; i < 200 && document.querySelector('[data-pane="rail"] .file-list > li'); i++) await new Promise((r) => setTimeout(r, 50));
-  })()`);
-}
 
 interface Round {
   idle: number;
@@ -115,7 +96,7 @@ async function round(files: string[]): Promise<Round> {
         await sleep(200);
       }
     })();
-    const done = page.evaluate(timedRun) as Promise<number>;
+    const done = page.evaluate(TIMED_RUN) as Promise<number>;
     await page.keyboard.down('Control');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Control');
