@@ -1,5 +1,5 @@
 // HEIC input in the desktop program's own web view, whose page policy refuses WebAssembly and
-// which cannot fetch its own assets: the decoder script must still load and convert.
+// which cannot fetch its own assets: the decoder must still load in its worker and convert.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';

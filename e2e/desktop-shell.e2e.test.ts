@@ -111,9 +111,9 @@ describe('desktop shell', () => {
     });
   });
 
-  test('the start page has the listed head, in order, as built and as shown; the build serves six assets', async () => {
+  test('the start page has the listed head, in order, as built and as shown; the build serves seven assets', async () => {
     const files = readdirSync(join(ROOT, 'dist'), { recursive: true, withFileTypes: true }).filter((e) => e.isFile());
-    expect(files).toHaveLength(6);
+    expect(files).toHaveLength(7);
     const built = readFileSync(join(ROOT, 'dist/index.html'), 'utf8');
     const headOf = (html: string | null) => {
       const doc = html === null ? document : new DOMParser().parseFromString(html, 'text/html');

@@ -1,6 +1,7 @@
-// HEIC and HEIF inputs become PNG files in decoder workers, never on the page thread. Conversions
-// queue by what they are for (the picture the user looks at, then a run, then the rail), only a few
-// run at once, and a decoder worker with nothing left to convert ends so its memory goes back.
+// HEIC and HEIF inputs are decoded in decoder workers, never on the page thread: into PNG files, into
+// pixels a run hands to the engine, or into small pictures. Conversions queue by what they are for (the
+// picture the user looks at, then a run, then the rail), only a few run at once, and a decoder worker
+// with nothing left to convert ends so its memory goes back.
 import type { DecodedPicture, DecodedPixels, HeicOutput, HeicRequest, HeicResponse } from './protocol';
 import { watchWorkerLife } from './runner';
 
