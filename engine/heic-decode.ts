@@ -49,7 +49,7 @@ export async function decodeHeic(libheif: LibHeif, heic: Blob, output: HeicOutpu
         return { width, height, pixels: data.buffer as ArrayBuffer };
       }
       if (output.kind === 'small') return await smallPictureOf(pixelsOf(rows), output.width, output.quality);
-      return new Blob([storedPng(rows) as BlobPart], { type: 'image/png' });
+      return storedPng(rows);
     } finally {
       libheif.heif_image_release(decoded.image);
     }

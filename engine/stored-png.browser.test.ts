@@ -26,9 +26,10 @@ test.each([
 ])('%s reads back as the same pixels', async (_label, width, height, alpha, padding, colourType) => {
   const stride = width * 4 + padding;
   const data = pattern(width, height, alpha, stride);
-  const bytes = storedPng({ width, height, stride, data });
+  const png = storedPng({ width, height, stride, data });
+  expect(png.type).toBe('image/png');
+  const bytes = new Uint8Array(await png.arrayBuffer());
   expect(bytes[25]).toBe(colourType);
-  const png = new Blob([bytes as BlobPart], { type: 'image/png' });
   const pixels = await decoded(png);
   const expected = new Uint8ClampedArray(width * height * 4);
   for (let y = 0; y < height; y++) expected.set(data.subarray(y * stride, y * stride + width * 4), y * width * 4);

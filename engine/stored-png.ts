@@ -91,8 +91,7 @@ function scanlines({ width, height, stride, data }: RgbaRows): { raw: Uint8Array
   return { raw, channels };
 }
 
-/** The PNG's bytes, in one buffer of their own, so they can be handed over without a copy. */
-export function storedPng(rows: RgbaRows): Uint8Array {
+export function storedPng(rows: RgbaRows): Blob {
   const { raw, channels } = scanlines(rows);
   const header = new Uint8Array(13);
   const view = new DataView(header.buffer);
@@ -109,11 +108,5 @@ export function storedPng(rows: RgbaRows): Uint8Array {
   }
   stream.push(u32(adler32(raw)));
   const parts = [SIGNATURE, ...chunk('IHDR', [header]), ...chunk('IDAT', stream), ...chunk('IEND', [])];
-  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
-  return bytes;
+  return new Blob(parts as BlobPart[], { type: 'image/png' });
 }

@@ -58,7 +58,7 @@ export function thumbWidth(size: ImageSize | null): number {
 /** Width to ask for so the longer side is DISPLAY_LONG_SIDE; 0 when the picture is cheap to show as it is. */
 export function displayWidth(size: ImageSize | null): number {
   if (!size || size.width * size.height <= LARGE_PICTURE_PIXELS) return 0;
-  return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
+  return widthAtDisplaySize(size);
 }
 
 /**
@@ -67,6 +67,11 @@ export function displayWidth(size: ImageSize | null): number {
  */
 export function conversionDisplayWidth(size: ImageSize | null): number {
   if (!size || Math.max(size.width, size.height) <= DISPLAY_LONG_SIDE) return 0;
+  return widthAtDisplaySize(size);
+}
+
+/** The width at which the longer side is DISPLAY_LONG_SIDE. */
+function widthAtDisplaySize(size: ImageSize): number {
   return Math.max(1, Math.round((size.width * DISPLAY_LONG_SIDE) / Math.max(size.width, size.height)));
 }
 
