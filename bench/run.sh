@@ -19,6 +19,7 @@ case "$name" in
   second-start)     out=SECOND_START_BENCH_OUT test_ms=600000  hook_ms=600000 steps=() ;;
   startup)          out=STARTUP_BENCH_OUT      test_ms=600000  hook_ms=600000 steps=() ;;
   update)           out=UPDATE_BENCH_OUT       test_ms=600000  hook_ms=600000 steps=() ;;
+  viewing)          out=VIEWING_BENCH_OUT      test_ms=3600000 hook_ms=600000 steps=(deps page native) ;;
   workbench)        out=WB_BENCH_OUT           test_ms=900000  hook_ms=900000 steps=(deps) ;;
   *) echo "bench/run.sh: no benchmark named '$name'" >&2; exit 2 ;;
 esac

@@ -45,14 +45,15 @@ test('a HEIC file shows its live render and thumbnail, is converted and processe
   const showsQuadrants = (selector: string) =>
     page.waitForFunction(
       (s) => {
-        const img = document.querySelector<HTMLImageElement>(s);
-        return !!img && img.complete && img.naturalWidth === 64 && img.naturalHeight === 48;
+        const el = document.querySelector(s);
+        if (el instanceof HTMLImageElement) return el.complete && el.naturalWidth === 64 && el.naturalHeight === 48;
+        return el instanceof HTMLCanvasElement && !el.hasAttribute('aria-busy') && el.width === 64 && el.height === 48;
       },
       { timeout: 60_000 },
       selector,
     );
-  await showsQuadrants('[data-pane="canvas"] img.compare-after');
-  await showsQuadrants('[data-pane="canvas"] .compare-before img');
+  await showsQuadrants('[data-pane="canvas"] .compare-after');
+  await showsQuadrants('[data-pane="canvas"] .compare-before .picture');
   await showsQuadrants('[data-pane="rail"] .file-item.selected img.file-thumb');
   expect(await page.evaluate(() => document.querySelector('[data-pane="canvas"] .render-error'))).toBeNull();
 

@@ -139,14 +139,14 @@ test('maximising frames the application by 8 px; restoring removes the frame', a
 /** Where the photo shows in the canvas pane: the compare view's fitted picture or the stage's image box. */
 const photoOnScreen = () =>
   app.page.evaluate(() => {
-    const img = document.querySelector<HTMLImageElement>('[data-pane="canvas"] .compare img.compare-after');
+    const shown = document.querySelector<HTMLCanvasElement>('[data-pane="canvas"] .compare canvas.compare-after');
     const stage = document.querySelector('[data-pane="canvas"] .region-stage .image-box');
     let photo: { top: number; bottom: number; left: number; right: number } | null = null;
     if (stage) photo = stage.getBoundingClientRect();
-    else if (img && img.complete && img.naturalWidth > 0) {
-      const r = img.getBoundingClientRect();
-      const s = Math.min(r.width / img.naturalWidth, r.height / img.naturalHeight);
-      const [w, h] = [img.naturalWidth * s, img.naturalHeight * s];
+    else if (shown && shown.width > 0 && !shown.hasAttribute('aria-busy')) {
+      const r = shown.getBoundingClientRect();
+      const s = Math.min(r.width / shown.width, r.height / shown.height);
+      const [w, h] = [shown.width * s, shown.height * s];
       photo = { left: r.left + (r.width - w) / 2, right: r.left + (r.width + w) / 2, top: r.top + (r.height - h) / 2, bottom: r.top + (r.height + h) / 2 };
     }
     const scroller = document.querySelector('.app-scroll')!;

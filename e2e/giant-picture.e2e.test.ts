@@ -70,7 +70,7 @@ async function addSelectAndRun(page: Driver): Promise<Record<string, number>> {
   await page.waitFor(() => document.querySelector('[data-pane="rail"] .file-list > li img.file-thumb[src]') !== null, 120_000);
   await step('add');
   await page.click('[data-pane="rail"] .file-list > li');
-  await page.waitFor(() => document.querySelector('[data-pane="canvas"] .compare img[alt="处理前"]') !== null || document.querySelector('[data-pane="canvas"] .render-error') !== null, 180_000);
+  await page.waitFor(() => (document.querySelector<HTMLCanvasElement>('[data-pane="canvas"] .compare [aria-label="处理前"]')?.width ?? 0) > 0 || document.querySelector('[data-pane="canvas"] .render-error') !== null, 180_000);
   await page.waitFor(() => document.querySelector('[data-pane="canvas"] .rendering-hint:not(.render-error)') === null, 180_000);
   await step('select');
   await page.runKey();

@@ -1,5 +1,5 @@
 // Messages between the batch runner on the page and its workers; plain data only.
-import type { ProcessOptions, ProcessResult } from './records';
+import type { ImageSize, ProcessOptions, ProcessResult } from './records';
 
 /**
  * A picture already decoded, as straight-alpha RGBA rows with no gaps, under the name its file would
@@ -31,15 +31,24 @@ export interface WorkerRequest {
 
 export type WorkerResponse = { id: number; ok: true; result: ProcessResult } | { id: number; ok: false; error: string };
 
-/** A picture for showing in a list or on the canvas: decoded `width` wide (0 keeps its own size), sent back encoded. */
+/**
+ * A picture for showing in a list or on the canvas: decoded `width` wide (0 keeps its own size), sent back
+ * encoded. With `fit`, it is decoded to fit that box instead (never larger than itself) and sent back as
+ * the decoded bitmap, handed over rather than copied, for drawing once.
+ */
 export interface SmallPictureRequest {
   id: number;
   smallPicture: Blob;
   width: number;
   quality: ResizeQuality;
+  fit?: ImageSize;
 }
 
-export type SmallPictureResponse = { id: number; ok: true; blob: Blob } | { id: number; ok: false; error: string };
+/** `size`: the picture's own upright size, of which the bitmap is a copy. */
+export type SmallPictureResponse =
+  | { id: number; ok: true; blob: Blob }
+  | { id: number; ok: true; bitmap: ImageBitmap; size: ImageSize }
+  | { id: number; ok: false; error: string };
 
 /** Sent once by a worker that holds its life lock; carries no id, so no request takes it as an answer. */
 export interface WorkerAlive {

@@ -1,7 +1,8 @@
 // Small encoded copies of pictures for showing, made in the engine's worker so that even a picture of
 // hundreds of megapixels never holds up the page thread.
-import { HEADER_BYTES, readJpegPreview, readPictureHeader } from './picture-size';
+import { HEADER_BYTES, pictureSizeOf, readJpegPreview, readPictureHeader, type PictureHeader } from './picture-size';
 import type { SmallPictureRequest } from './protocol';
+import type { ImageSize } from './records';
 
 /** How far an embedded preview's proportions may stray from the photo's (its sides are rounded). */
 const PREVIEW_ASPECT_TOLERANCE = 0.02;
@@ -13,6 +14,41 @@ export async function makeSmallPicture({ smallPicture, width, quality }: SmallPi
     (width > 0 ? await fromEmbeddedPreview(smallPicture, width, quality) : null) ??
     (await createImageBitmap(smallPicture, width > 0 ? { resizeWidth: width, resizeQuality: quality } : {}));
   return encodeSmallPicture(bitmap);
+}
+
+/** The width at which a picture of `size` fits `box`, keeping its proportions; never wider than the picture. */
+export function fittedWidth(size: ImageSize, box: ImageSize): number {
+  const scale = Math.min(box.width / size.width, box.height / size.height);
+  return scale >= 1 ? size.width : Math.max(1, Math.min(size.width, Math.ceil(size.width * scale)));
+}
+
+/** The size a header's picture is shown at: EXIF orientations 5 to 8 turn it a quarter. */
+export function uprightSize(header: PictureHeader): ImageSize {
+  const turned = header.orientation !== null && header.orientation >= 5;
+  return turned ? { width: header.height, height: header.width } : { width: header.width, height: header.height };
+}
+
+/**
+ * The picture upright and decoded to fit `fit`, for drawing as it is, with the picture's own upright size.
+ * A picture whose header cannot be read here is decoded whole first, then scaled.
+ */
+export async function makeFittedBitmap(picture: Blob, fit: ImageSize, quality: ResizeQuality): Promise<{ bitmap: ImageBitmap; size: ImageSize }> {
+  const header = await pictureSizeOf(picture);
+  if (header) {
+    const size = uprightSize(header);
+    const width = fittedWidth(size, fit);
+    const bitmap = await createImageBitmap(picture, width < size.width ? { resizeWidth: width, resizeQuality: quality } : {});
+    return { bitmap, size };
+  }
+  const whole = await createImageBitmap(picture);
+  const size = { width: whole.width, height: whole.height };
+  const width = fittedWidth(size, fit);
+  if (width >= whole.width) return { bitmap: whole, size };
+  try {
+    return { bitmap: await createImageBitmap(whole, { resizeWidth: width, resizeQuality: quality }), size };
+  } finally {
+    whole.close();
+  }
 }
 
 /** Decoded pixels `width` wide (their own size for 0, or when they are narrower), as a small picture. */

@@ -2,7 +2,7 @@
 import { resolveOptions, type ResolvedOptions } from './options';
 import { processResolved } from './pipeline';
 import type { SmallPictureRequest, SmallPictureResponse, WorkerRequest, WorkerResponse } from './protocol';
-import { makeSmallPicture } from './small-picture';
+import { makeFittedBitmap, makeSmallPicture } from './small-picture';
 import { errorText } from './records';
 import { holdLifeLock } from './worker-life';
 
@@ -43,6 +43,11 @@ export async function handleWorkerMessage(event: MessageEvent<WorkerRequest>): P
 
 async function handleSmallPictureMessage(request: SmallPictureRequest): Promise<void> {
   try {
+    if (request.fit) {
+      const { bitmap, size } = await makeFittedBitmap(request.smallPicture, request.fit, request.quality);
+      scope.postMessage({ id: request.id, ok: true, bitmap, size } satisfies SmallPictureResponse, [bitmap]);
+      return;
+    }
     const blob = await makeSmallPicture(request);
     scope.postMessage({ id: request.id, ok: true, blob } satisfies SmallPictureResponse);
   } catch (error) {

@@ -4,6 +4,7 @@ import { requestHeicConversion } from '../engine/heic';
 import heicUrl from '../engine/fixtures/quadrants.heic?url';
 import { i18n, LangProvider } from '../kit';
 import { mountRoot, type MountedRoot } from '../test-support/mount';
+import { isShown, shownSize } from '../test-support/shown-picture';
 import { until } from '../test-support/wait';
 import { App } from './App';
 import './styles.css';
@@ -23,8 +24,10 @@ const $ = <E extends Element = HTMLElement>(selector: string) => view.container.
 const $$ = (selector: string) => [...view.container.querySelectorAll<HTMLElement>(selector)];
 const button = (text: string) => $$('button').find((b) => b.textContent === text) as HTMLButtonElement;
 const conversions = (file: File) => vi.mocked(requestHeicConversion).mock.calls.filter(([f]) => f === file).length;
-const shows = (img: HTMLImageElement | null, width: number, height: number) =>
-  !!img?.getAttribute('src') && img.complete && img.naturalWidth === width && img.naturalHeight === height;
+const shows = (picture: Element | null, width: number, height: number) => {
+  const size = shownSize(picture);
+  return size.width === width && size.height === height;
+};
 const rows = () => $$('[data-pane="rail"] .pane-body .file-list > li');
 const row = (name: string) => rows().find((li) => li.querySelector('.file-name')?.textContent === name)!;
 
@@ -57,13 +60,13 @@ test('while a HEIC file is selected one conversion serves the live render, the s
   const canvas = '[data-pane="canvas"]';
   // Selected first: the compare view shows the live render over the converted source.
   // The first conversion loads the decoder, which takes a while on a busy machine.
-  await until(() => shows($(`${canvas} img.compare-after`), 64, 48), 'the live render of the HEIC file', 60_000);
-  await until(() => shows($(`${canvas} .compare-before img`), 64, 48), 'the source picture');
+  await until(() => shows($(`${canvas} .compare-after`), 64, 48), 'the live render of the HEIC file', 60_000);
+  await until(() => shows($(`${canvas} .compare-before .picture`), 64, 48), 'the source picture');
   expect($(`${canvas} .render-error`)).toBeNull();
   await until(() => shows(row('quadrants.HEIC').querySelector('img.file-thumb'), 64, 48), 'the rail thumbnail');
 
   button(t('mode.single')).click();
-  await until(() => shows($(`${canvas} img[alt="编辑预览"]`), 64, 48), 'the stage picture');
+  await until(() => shows($(`${canvas} [aria-label="编辑预览"]`), 64, 48), 'the stage picture');
   button(t('mode.batch')).click();
 
   button(t('stitch.vertical')).click();
@@ -101,7 +104,7 @@ test('a failed conversion says so where the picture would be; a file added again
   await until(() => $(`${canvas} .render-error`)?.textContent === message, 'the reason in English again');
   button(t('mode.single')).click();
   await until(() => $(`${canvas} .region-stage .picture-failed`)?.textContent === message, 'the stage says why');
-  expect($(`${canvas} img[alt="编辑预览"]`)).toBeNull();
+  expect(isShown($(`${canvas} [aria-label="编辑预览"]`))).toBe(false);
   button(t('mode.batch')).click();
   expect(conversions(bad)).toBe(1);
 
@@ -111,7 +114,7 @@ test('a failed conversion says so where the picture would be; a file added again
   [...document.querySelectorAll<HTMLButtonElement>('dialog[open] button')].find((b) => b.textContent === t('confirm.clear'))!.click();
   await until(() => rows().length === 0, 'the list is empty');
   choose([heic]);
-  await until(() => shows($(`${canvas} img.compare-after`), 64, 48), 'the live render after adding again');
+  await until(() => shows($(`${canvas} .compare-after`), 64, 48), 'the live render after adding again');
   expect(conversions(heic)).toBe(2);
 }, 120_000);
 
@@ -133,10 +136,13 @@ test('a phone-size photo converts off the page thread: the page timer never stop
   try {
     choose([phone]);
     const canvas = '[data-pane="canvas"]';
-    // Shown through a copy of display size (the engine may round its height up).
-    const before = () => $<HTMLImageElement>(`${canvas} .compare-before img`);
-    await until(() => shows(before(), 2048, 1536) || shows(before(), 2048, 1537), 'the converted photo', 120_000);
-    await until(() => ($(`${canvas} img.compare-after`) as HTMLImageElement | null)?.complete === true, 'its live render', 120_000);
+    // Shown through a copy no larger than the view, in the photo's proportions.
+    const before = () => shownSize($(`${canvas} .compare-before .picture`));
+    const view = $(`${canvas} .compare`)!.getBoundingClientRect();
+    await until(() => before().width > 0 && Math.abs(before().width / before().height - 4 / 3) < 0.01, 'the converted photo', 120_000);
+    expect(before().width).toBeLessThanOrEqual(Math.ceil(view.width * devicePixelRatio));
+    expect(before().height).toBeLessThanOrEqual(Math.ceil(view.height * devicePixelRatio));
+    await until(() => isShown($(`${canvas} .compare-after`)), 'its live render', 120_000);
     await until(() => !!row('IMG_4032.HEIC').querySelector('img.file-thumb')?.getAttribute('src'), 'its rail picture', 120_000);
   } finally {
     clearInterval(timer);

@@ -9,6 +9,7 @@ import '../kit/styles/kit.css';
 import './styles.css';
 import { mountRoot, type MountedRoot } from '../test-support/mount';
 import { sleep, until } from '../test-support/wait';
+import { fittedBox, isShown } from '../test-support/shown-picture';
 import { App } from './App';
 import './canvas/stage-test-support';
 
@@ -35,15 +36,6 @@ const box = (el: Element): Box => {
 };
 const q = (selector: string) => document.querySelector<HTMLElement>(selector)!;
 
-/** Where a picture fitted whole into its element (object-fit: contain) shows. */
-function shownPicture(img: HTMLImageElement): Box {
-  const r = img.getBoundingClientRect();
-  const s = Math.min(r.width / img.naturalWidth, r.height / img.naturalHeight);
-  const [w, h] = [img.naturalWidth * s, img.naturalHeight * s];
-  const left = r.left + (r.width - w) / 2;
-  const top = r.top + (r.height - h) / 2;
-  return { left, top, right: left + w, bottom: top + h };
-}
 
 /** The photo of the single-image stage: its fitted box. */
 const stagePhoto = () => box(q('[data-pane="canvas"] .image-box'));
@@ -92,15 +84,15 @@ describe.each(SIZES)('$width x $height ($layout), seven files and a report', ({ 
 
   test('batch: the compare view fills the free height beside the rail, never more, and shows the whole photo, also after a resize', async () => {
     scroller().scrollTop = 0;
-    const after = () => view.container.querySelector<HTMLImageElement>('.compare img.compare-after');
-    await until(() => after()?.complete === true && after()!.naturalWidth > 0, 'the processed photo');
+    const after = () => view.container.querySelector('.compare .compare-after');
+    await until(() => isShown(after()), 'the processed photo');
     // The row ends 14 px above the visible area's bottom (two columns) or above the footer (three panes).
     const bottom = () => (layout === 'two columns' ? box(scroller()).bottom - 14 : box(q('.app-footer')).top - 14);
     const expectFitted = (what: string) => {
       expect(box(q('[data-pane="canvas"]')).bottom, what).toBeCloseTo(bottom(), 0);
       expect(box(q('[data-pane="rail"]')).bottom, what).toBeCloseTo(bottom(), 0);
       expectOnScreen(`${what}: compare view`, box(q('.compare')));
-      expectOnScreen(`${what}: photo`, shownPicture(after()!));
+      expectOnScreen(`${what}: photo`, fittedBox(after()!));
     };
     expectFitted('as opened');
     // The rail's list scrolls inside the rail.

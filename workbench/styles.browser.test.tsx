@@ -2,7 +2,7 @@
 // at the narrowest pane widths and the sidebar's tabs at every sidebar width, in every language, and
 // the stage's overlays.
 import { act, type ReactNode } from 'react';
-import { afterEach, describe, expect, onTestFinished, test } from 'vitest';
+import { afterEach, describe, expect, test } from 'vitest';
 import { page } from 'vitest/browser';
 import { APP_LANGS, i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
@@ -192,8 +192,6 @@ describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) =>
     ctx.fillStyle = '#808080';
     ctx.fillRect(0, 0, 320, 200);
     const file = new File([await canvas.convertToBlob({ type: 'image/png' })], 'plain.png', { type: 'image/png' });
-    const url = URL.createObjectURL(file);
-    onTestFinished(() => URL.revokeObjectURL(url));
     // Left to React's scheduler: the stage lays the picture out once it has loaded.
     mountRoot().render(
       <LangProvider>
@@ -204,7 +202,7 @@ describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) =>
             tool="watermark"
             onWatermarkChange={() => {}}
             live={null}
-            sourceUrl={url}
+            source={file}
             sourceFailed={false}
             logoUrl={null}
             cropRatio="free"

@@ -35,8 +35,8 @@ test('gesture cost against a bare animation frame', { timeout: 900000 }, async (
     await page.click('.mode-switch button:nth-child(2)');
     await page.waitForFunction(
       () => {
-        const img = document.querySelector<HTMLImageElement>('.region-stage > img');
-        return !!img && img.complete && document.querySelector('.image-box') !== null && document.querySelector('.rendering-hint') === null &&
+        const picture = document.querySelector<HTMLCanvasElement>('.region-stage > canvas');
+        return !!picture && picture.width > 0 && !picture.hasAttribute('aria-busy') && document.querySelector('.image-box') !== null && document.querySelector('.rendering-hint') === null &&
           !!document.querySelector('.canvas-meta')?.textContent?.includes('Live');
       },
       undefined,
@@ -54,8 +54,11 @@ test('gesture cost against a bare animation frame', { timeout: 900000 }, async (
         for (const t of state.pending) state.samples.push(now - t);
         state.pending = [];
       }).observe(box, { subtree: true, childList: true, attributes: true });
-      const img = document.querySelector('.region-stage > img')!;
-      new MutationObserver(() => (state.srcChanges += 1)).observe(img, { attributes: true, attributeFilter: ['src'] });
+      // A new picture on the stage is decoded first, which marks the canvas busy.
+      const picture = document.querySelector('.region-stage > canvas')!;
+      new MutationObserver(() => {
+        if (picture.hasAttribute('aria-busy')) state.srcChanges += 1;
+      }).observe(picture, { attributes: true, attributeFilter: ['aria-busy'] });
     });
     const workers = () => page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number } } }).__wb.workers().started);
     const before = await workers();

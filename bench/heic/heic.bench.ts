@@ -37,8 +37,8 @@ const takeFreeze = (page: Page) => page.evaluate('window.__freeze.take()') as Pr
 
 // Shown: the selected photo's live render, and every rail row in view with its picture.
 const SHOWN = `(() => {
-  const after = document.querySelector('[data-pane="canvas"] img.compare-after');
-  if (!after || !after.complete || after.naturalWidth === 0) return false;
+  const after = document.querySelector('[data-pane="canvas"] canvas.compare-after');
+  if (!after || after.width === 0 || after.hasAttribute('aria-busy')) return false;
   const rail = document.querySelector('[data-pane="rail"] .pane-body');
   const box = rail.getBoundingClientRect();
   const rows = [...rail.querySelectorAll('.file-list > li')].filter((li) => {

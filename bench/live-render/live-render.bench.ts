@@ -18,7 +18,7 @@ const HEIGHT = 2738;
 const OUT = process.env.LIVE_BENCH_OUT ?? join(tmpdir(), 'live-render-bench.txt');
 
 const settled = (page: Page) =>
-  page.waitForFunction(() => document.querySelector('[data-pane="canvas"] .rendering-hint') === null && document.querySelector('img.compare-after') !== null, undefined, {
+  page.waitForFunction(() => document.querySelector('[data-pane="canvas"] .rendering-hint') === null && document.querySelector('canvas.compare-after:not([aria-busy])') !== null, undefined, {
     timeout: 120000,
   });
 
@@ -27,15 +27,19 @@ function timeOneChange(page: Page, value: number): Promise<number> {
   return page.evaluate(
     (v) =>
       new Promise<number>((resolve) => {
-        const before = document.querySelector<HTMLImageElement>('img.compare-after')?.src;
+        // The new render is decoded for the canvas, which is busy meanwhile, then drawn.
+        let decoding = false;
         const slider = document.querySelector<HTMLInputElement>('#adj-brightness')!;
         const observer = new MutationObserver(() => {
-          const img = document.querySelector<HTMLImageElement>('img.compare-after');
-          if (!img || img.src === before) return;
-          observer.disconnect();
-          void img.decode().then(() => resolve(performance.now() - start));
+          const after = document.querySelector('canvas.compare-after');
+          if (!after) return;
+          if (after.hasAttribute('aria-busy')) decoding = true;
+          else if (decoding) {
+            observer.disconnect();
+            requestAnimationFrame(() => resolve(performance.now() - start));
+          }
         });
-        observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+        observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(slider, String(v));
         const start = performance.now();
         slider.dispatchEvent(new Event('input', { bubbles: true }));

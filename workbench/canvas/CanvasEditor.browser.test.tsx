@@ -3,8 +3,9 @@ import { flushSync } from 'react-dom';
 import { expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
 import type { ProcessOptions } from '../../engine/records';
-import { BLUE, near, readPixels, RED, solid } from '../../engine/fixtures/pictures';
+import { BLUE, near, RED, solid } from '../../engine/fixtures/pictures';
 import { LangProvider } from '../../kit';
+import { isShown, shownPictureKey, shownPixels } from '../../test-support/shown-picture';
 import { sleep, until } from '../../test-support/wait';
 import { App } from '../App';
 import type { FileEdit } from '../edits';
@@ -73,7 +74,14 @@ function mountEditor(
   return controls;
 }
 
-const afterImage = () => container.querySelector<HTMLImageElement>('img.compare-after');
+const afterImage = () => container.querySelector<HTMLCanvasElement>('.compare-after');
+
+/** The colour at the middle of what the element shows. */
+function middleColour(el: HTMLCanvasElement): [number, number, number] {
+  const { data, width, height } = shownPixels(el);
+  const at = (Math.floor(height / 2) * width + Math.floor(width / 2)) * 4;
+  return [data[at], data[at + 1], data[at + 2]];
+}
 const meta = () => container.querySelector('.canvas-meta')?.textContent ?? '';
 const renderingShown = () => container.querySelector('.rendering-hint') !== null;
 const liveText = (w: number, h: number) => t('canvas.metaLive', { w, h });
@@ -93,10 +101,10 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
   [...container.querySelectorAll<HTMLButtonElement>('[role="tab"]')].find((b) => b.textContent === t('tab.adjust'))!.click();
   await until(() => container.querySelector('#adj-brightness') !== null);
   const slider = container.querySelector<HTMLInputElement>('#adj-brightness')!;
-  const shownUrls: string[] = [];
+  const shownPictures: string[] = [];
   const record = () => {
-    const src = afterImage()?.src;
-    if (src && src !== shownUrls.at(-1)) shownUrls.push(src);
+    const key = shownPictureKey(afterImage());
+    if (key && key !== shownPictures.at(-1)) shownPictures.push(key);
   };
   record();
   const start = performance.now();
@@ -111,12 +119,12 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
     hintAlways &&= renderingShown();
   }
   expect(hintAlways).toBe(true);
-  expect(shownUrls).toHaveLength(1);
+  expect(shownPictures).toHaveLength(1);
   await until(() => !renderingShown());
   record();
   await sleep(600);
   record();
-  expect(shownUrls).toHaveLength(2);
+  expect(shownPictures).toHaveLength(2);
 });
 
 test('until the first render lands the compare view shows the hint, never the source as "After"', async () => {
@@ -138,8 +146,8 @@ test('until the first render lands the compare view shows the hint, never the so
 
 // A file with a placed watermark: the run draws it (blue) in place of the batch one (red).
 test.each<[string, WorkbenchMode, EditorTool, string, boolean]>([
-  ['the compare view draws the placed watermark in place of the batch one', 'batch', 'compare', 'img.compare-after', true],
-  ['the stage, which shows the placed watermark as its handle, draws neither', 'single', 'watermark', '.region-stage > img', false],
+  ['the compare view draws the placed watermark in place of the batch one', 'batch', 'compare', '.compare-after', true],
+  ['the stage, which shows the placed watermark as its handle, draws neither', 'single', 'watermark', '.region-stage > canvas', false],
 ])('%s', async (_name, mode, tool, selector, placedDrawn) => {
   const options: ProcessOptions = {
     ...DEFAULT_OPTIONS,
@@ -148,15 +156,14 @@ test.each<[string, WorkbenchMode, EditorTool, string, boolean]>([
   };
   const edit: FileEdit = { watermark: { kind: 'image', image: await solid(20, 20, '#0000ff'), scale: 0.3, opacity: 1, layout: 'point', x: 0.25, y: 0.5 } };
   mountEditor(await solid(200, 100, '#ffffff', 'white.png'), options, mode, tool, edit);
-  await until(() => meta().includes(liveText(200, 100)) && !renderingShown() && container.querySelector(selector) !== null);
-  const shown = await readPixels(await (await fetch(container.querySelector<HTMLImageElement>(selector)!.src)).blob());
+  await until(() => meta().includes(liveText(200, 100)) && !renderingShown() && isShown(container.querySelector(selector)));
+  const shown = shownPixels(container.querySelector<HTMLCanvasElement>(selector)!);
   let red = 0;
   let blue = 0;
-  for (let y = 0; y < shown.height; y++) {
-    for (let x = 0; x < shown.width; x++) {
-      if (near(shown.at(x, y), RED)) red++;
-      if (near(shown.at(x, y), BLUE)) blue++;
-    }
+  for (let i = 0; i < shown.data.length; i += 4) {
+    const pixel: [number, number, number, number] = [shown.data[i], shown.data[i + 1], shown.data[i + 2], shown.data[i + 3]];
+    if (near(pixel, RED)) red++;
+    if (near(pixel, BLUE)) blue++;
   }
   expect(red).toBe(0);
   expect(blue > 0).toBe(placedDrawn);
@@ -168,7 +175,7 @@ test.each<[string, boolean, FileEdit | undefined]>([
   ['only a placed watermark', false, { watermark: { kind: 'text', text: 'mark', fontSize: 30, color: '#0000ff', opacity: 1, layout: 'point' } }],
 ])('with %s under the starting options, the no-change chip shows: %s', async (_name, chipShown, edit) => {
   mountEditor(await solid(200, 100, '#ffffff', 'white.png'), DEFAULT_OPTIONS, 'batch', 'compare', edit);
-  await until(() => afterImage() !== null && !renderingShown());
+  await until(() => isShown(afterImage()) && !renderingShown());
   const chip = [...container.querySelectorAll('.compare-chip')].some((el) => el.textContent === t('canvas.noopHint'));
   expect(chip).toBe(chipShown);
 });
@@ -213,13 +220,14 @@ test("switching files while a large render is pending never shows the large file
   const observer = new MutationObserver(() => {
     if (!switched) return;
     seen.push(meta());
-    for (const img of container.querySelectorAll('img')) {
-      if (img.complete && img.naturalWidth > 0) seen.push(`${img.className}:${img.naturalWidth}x${img.naturalHeight}`);
+    // The large file is red over green, the small one green over red, whatever the brightness.
+    for (const picture of container.querySelectorAll<HTMLCanvasElement>('canvas.picture')) {
+      if (!isShown(picture)) continue;
+      const [r, g] = middleColour(picture);
+      if (r > g) seen.push(`${picture.className}: the large file's picture`);
     }
   });
   observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
-  const loads: string[] = [];
-  container.addEventListener('load', (event) => switched && loads.push(`${(event.target as HTMLImageElement).naturalWidth}`), true);
   flushSync(() => controls.setOptions({ ...DEFAULT_OPTIONS, adjust: { brightness: 130 } }));
   await sleep(260);
   // The large file's render is now in flight; the selection moves on within 0.2 s of the change... and after.
@@ -230,8 +238,9 @@ test("switching files while a large render is pending never shows the large file
   await sleep(2500);
   observer.disconnect();
   expect(meta()).toContain(liveText(120, 80));
-  expect(seen.filter((line) => line.includes('4000'))).toEqual([]);
-  expect(loads.every((w) => w === '120')).toBe(true);
+  expect(seen.filter((line) => line.includes('4000') || line.includes('large'))).toEqual([]);
+  expect(container.querySelectorAll('.compare-after').length).toBe(1);
+  expect(middleColour(afterImage()!)[1]).toBeGreaterThan(middleColour(afterImage()!)[0]);
 }, 150_000);
 
 test('two logos of the same size and time stamp each re-render', async () => {
@@ -246,10 +255,11 @@ test('two logos of the same size and time stamp each re-render', async () => {
   const withLogo = (image: File): ProcessOptions => ({ ...DEFAULT_OPTIONS, watermark: { kind: 'image', image, scale: 0.5, opacity: 1, layout: 'point' } });
   const controls = mountEditor(file, withLogo(first));
   await until(() => meta().includes(liveText(160, 100)) && !renderingShown());
-  const before = afterImage()!.src;
+  await until(() => isShown(afterImage()));
+  const before = shownPictureKey(afterImage());
   flushSync(() => controls.setOptions(withLogo(second)));
   await until(renderingShown);
-  await until(() => !renderingShown() && afterImage()!.src !== before);
+  await until(() => !renderingShown() && shownPictureKey(afterImage()) !== null && shownPictureKey(afterImage()) !== before);
 });
 
 test('the live object URLs stay bounded over 200 option changes', async () => {

@@ -54,14 +54,13 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const source = useInputPicture(file, 'view');
   const renderError = error && (error.unreadableInput ? t('error.heic') : (error.message ?? t('edit.renderFailed')));
   const sourceWidth = file && isHeicFile(file) ? conversionDisplayWidth : displayWidth;
-  const sourceUrl = useSmallPicture(source.picture, { width: sourceWidth, priority: 'now', near: true }).url;
-  const resultUrl = useObjectUrl(result?.blob ?? null);
+  const shownSource = useSmallPicture(source.picture, { width: sourceWidth, priority: 'now', near: true });
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
-  const originalSize = useNaturalSize(sourceUrl);
+  const originalSize = useNaturalSize(shownSource.url);
   const regions = edit?.mosaic?.regions ?? [];
   const regionCount = regions.length;
   // Until this file's own render lands the view shows the hint: the source is never presented as processed.
-  const afterUrl = live?.url ?? resultUrl;
+  const after = live?.blob ?? result?.blob ?? null;
 
   // The shown picture is this file's render, made with a crop and a turn of its own, or else the source.
   const shownFrame: Frame = live ? { crop: live.crop, transform: live.transform } : ORIGINAL_FRAME;
@@ -149,9 +148,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
       {tool === 'compare' ? (
         <CompareView
           hasFile={file !== null}
-          sourceUrl={sourceUrl}
+          source={shownSource.picture}
           sourceFailed={source.failed}
-          afterUrl={afterUrl}
+          after={after}
           split={split}
           onSplit={setSplit}
           noChange={isNoChange(options, edit)}
@@ -164,7 +163,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
           tool={tool}
           onWatermarkChange={props.onWatermarkChange}
           live={live}
-          sourceUrl={sourceUrl}
+          source={shownSource.picture}
           sourceFailed={source.failed}
           logoUrl={logoUrl}
           cropRatio={cropRatio}

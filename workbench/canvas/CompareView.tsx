@@ -1,12 +1,15 @@
 import { useRef, useState, type PointerEvent } from 'react';
 import { useT } from '../../kit';
+import { PictureView } from './PictureView';
 
 export interface CompareViewProps {
   hasFile: boolean;
-  sourceUrl: string | null;
+  /** The input as it is shown: the file itself, or a copy of it made for showing. */
+  source: Blob | null;
   /** The input's picture cannot be made: its place says why. */
   sourceFailed: boolean;
-  afterUrl: string | null;
+  /** The processed form: the live render's output, or else the run's result. */
+  after: Blob | null;
   split: number;
   onSplit(split: number): void;
   noChange: boolean;
@@ -20,11 +23,11 @@ export function splitFromPointer(clientX: number, rect: { left: number; width: n
 }
 
 /** The input and its processed form over each other, split by a draggable handle. */
-export function CompareView({ hasFile, sourceUrl, sourceFailed, afterUrl, split, onSplit, noChange, onChooseFiles }: CompareViewProps) {
+export function CompareView({ hasFile, source, sourceFailed, after, split, onSplit, noChange, onChooseFiles }: CompareViewProps) {
   const t = useT();
   const view = useRef<HTMLDivElement>(null);
   const [dragging, setDragging] = useState(false);
-  const both = hasFile && afterUrl !== null;
+  const both = hasFile && after !== null;
 
   const onMove = (event: PointerEvent<HTMLDivElement>) => {
     if (!dragging || !view.current) return;
@@ -34,13 +37,13 @@ export function CompareView({ hasFile, sourceUrl, sourceFailed, afterUrl, split,
 
   return (
     <div className="compare" ref={view} onPointerMove={onMove} onPointerUp={endDrag} onPointerCancel={endDrag}>
-      {afterUrl && <img className="compare-after" src={afterUrl} alt="处理后(当前参数)" draggable={false} />}
-      {both && sourceUrl && (
+      {after && <PictureView picture={after} className="compare-after" label="处理后(当前参数)" />}
+      {both && source && (
         <div className="compare-before" style={{ clipPath: `inset(0 ${100 - split}% 0 0)` }}>
-          <img src={sourceUrl} alt="处理前" draggable={false} />
+          <PictureView picture={source} label="处理前" />
         </div>
       )}
-      {!hasFile && !afterUrl && (
+      {!hasFile && !after && (
         <div className="compare-empty">
           <div className="empty-stack">
             <p className="empty-line">{t('canvas.empty')}</p>
@@ -51,7 +54,7 @@ export function CompareView({ hasFile, sourceUrl, sourceFailed, afterUrl, split,
           </div>
         </div>
       )}
-      {hasFile && !afterUrl && (
+      {hasFile && !after && (
         <div className={sourceFailed ? 'compare-empty picture-failed' : 'compare-empty'}>{t(sourceFailed ? 'error.heic' : 'canvas.compareHint')}</div>
       )}
       {both && (
@@ -67,7 +70,7 @@ export function CompareView({ hasFile, sourceUrl, sourceFailed, afterUrl, split,
         />
       )}
       {hasFile && <span className="compare-chip before">{t('canvas.chipBefore')}</span>}
-      {afterUrl && <span className="compare-chip after">{t('canvas.chipAfter')}</span>}
+      {after && <span className="compare-chip after">{t('canvas.chipAfter')}</span>}
       {noChange && <span className="compare-chip noop">{t('canvas.noopHint')}</span>}
     </div>
   );

@@ -2,11 +2,12 @@ import { useState } from 'react';
 import { flushSync } from 'react-dom';
 import { describe, expect, test } from 'vitest';
 import { commands, page, userEvent } from 'vitest/browser';
-import { readPixels, solid, type Pixels } from '../../engine/fixtures/pictures';
+import { asPixels, readPixels, solid, type Pixels } from '../../engine/fixtures/pictures';
 import { processImage } from '../../engine/pipeline';
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
 import { LangProvider } from '../../kit';
 import { sleep, until } from '../../test-support/wait';
+import { isShown, shownPictureKey, shownPixels as shownPixelsOf } from '../../test-support/shown-picture';
 import { App } from '../App';
 import { mergeEdit, type FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, optionsForFile, type EditorTool } from '../options';
@@ -70,12 +71,12 @@ function mountSingle(file: File, tool: EditorTool, options: ProcessOptions = DEF
 }
 
 const meta = () => container.querySelector('.canvas-meta')?.textContent ?? '';
-const stageImage = () => container.querySelector<HTMLImageElement>('.region-stage > img')!;
+const stageImage = () => container.querySelector<HTMLCanvasElement>('.region-stage > canvas')!;
 
 /** Waits until the stage shows a settled render of that size. */
 async function rendered(width: number, height: number) {
   await until(() => meta().includes(t('canvas.metaLive', { w: width, h: height })) && container.querySelector('.rendering-hint') === null, 'a settled render', 30000);
-  await until(() => container.querySelector('.image-box') !== null && stageImage().complete);
+  await until(() => container.querySelector('.image-box') !== null && isShown(stageImage()));
 }
 
 /** Screen point of a fraction of the shown picture. */
@@ -136,7 +137,7 @@ const fractionsOf = (b: Box, p: { width: number; height: number }): FractionRect
   x: b.x0 / p.width, y: b.y0 / p.height, width: (b.x1 - b.x0) / p.width, height: (b.y1 - b.y0) / p.height,
 });
 
-const shownPixels = async () => readPixels(await (await fetch(stageImage().src)).blob());
+const shownPixels = async () => asPixels(shownPixelsOf(stageImage()));
 
 /** The box of the pixels of one kind in the shown picture, in fractions. */
 async function onStage(kind: (rgba: number[]) => boolean): Promise<FractionRect> {
@@ -328,10 +329,10 @@ describe('mosaic', () => {
     const first = await output(file, png(marked), undefined);
     await rendered(first.width, first.height);
     await markAroundChecks(single);
-    const before = stageImage().src;
+    const before = shownPictureKey(stageImage());
     flushSync(() => single.setOptions(png(then)));
     const reference = await output(file, png(then), undefined);
-    await until(() => stageImage().src !== before, 'the turned render', 30000);
+    await until(() => shownPictureKey(stageImage()) !== null && shownPictureKey(stageImage()) !== before, 'the turned render', 30000);
     await rendered(reference.width, reference.height);
     await until(() => {
       const box = container.querySelector('.image-box')!.getBoundingClientRect();
@@ -441,7 +442,7 @@ describe('mosaic', () => {
     await drag([0, 0], [0.5, 1]);
     await until(() => single.edit()?.crop !== undefined);
     // The left half: the region lies wholly outside it, so nothing of it shows or runs, but it stays.
-    await until(() => stageImage().naturalWidth > 0 && stageImage().naturalWidth < 250 && container.querySelector('.rendering-hint') === null, 'the left half rendered', 30000);
+    await until(() => isShown(stageImage()) && stageImage().width / stageImage().height < 1.25 && container.querySelector('.rendering-hint') === null, 'the left half rendered', 30000);
     expect(container.querySelector('.region-rect.mosaic')).toBeNull();
     expect(single.edit()!.mosaic!.regions).toHaveLength(1);
     expect((await output(file, options, single.edit())).width).toBeLessThan(250);

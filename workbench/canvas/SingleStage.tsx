@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
+import { memo, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { clamp01, trimSpace, type FractionRect, type ImageSize, type ImageWatermark, type TextWatermark, type Watermark } from '../../engine/records';
 import { useT } from '../../kit';
 import type { FileEdit } from '../edits';
@@ -6,6 +6,7 @@ import type { EditorTool } from '../options';
 import type { CropRatio } from './cropRatios';
 import type { LiveRender } from './liveRender';
 import { fitBox, MIN_COMMIT, MIN_SHOWN, pointerFraction, selectionShape, type FitBox, type Point } from './stageGeometry';
+import { PictureView } from './PictureView';
 import { useElementSize } from './useElementSize';
 
 export interface SingleStageProps {
@@ -14,7 +15,8 @@ export interface SingleStageProps {
   tool: EditorTool;
   onWatermarkChange(watermark: Watermark): void;
   live: LiveRender | null;
-  sourceUrl: string | null;
+  /** The input as it is shown: the file itself, or a copy of it made for showing. */
+  source: Blob | null;
   /** The input's picture cannot be made: its place says why. */
   sourceFailed: boolean;
   logoUrl: string | null;
@@ -75,26 +77,19 @@ const sameSize = (a: ImageSize, b: ImageSize) => a.width === b.width && a.height
 
 /** The selected picture as the live render makes it; crop and mosaic are drawn on it, the placed watermark dragged. */
 export function SingleStage(props: SingleStageProps) {
-  const { file, edit, tool, live, sourceUrl, sourceFailed, logoUrl, cropRatio, cropOnShown, regionsOnShown, onSelection, onWatermarkChange } = props;
+  const { file, edit, tool, live, source, sourceFailed, logoUrl, cropRatio, cropOnShown, regionsOnShown, onSelection, onWatermarkChange } = props;
   const t = useT();
-  const shown = live?.url ?? sourceUrl;
+  const shown = live?.blob ?? source;
   const [natural, setNatural] = useState<ImageSize>({ width: 0, height: 0 });
   const [stageRef, stageSize] = useElementSize<HTMLDivElement>();
   const stage = useRef<HTMLDivElement | null>(null);
-  const picture = useRef<HTMLImageElement>(null);
   const [selection, setSelection] = useState<FractionRect | null>(null);
   const gesture = useRef<{ anchor: Point | null; selection: FractionRect | null; moving: boolean }>({ anchor: null, selection: null, moving: false });
   const fit = fitBox(natural, stageSize);
   const watermark = edit?.watermark;
   const placed = watermark && watermark.layout === 'point' ? watermark : undefined;
 
-  const readNatural = () => {
-    const img = picture.current;
-    if (!img || !img.complete || img.naturalWidth === 0) return;
-    const next = { width: img.naturalWidth, height: img.naturalHeight };
-    setNatural((current) => (sameSize(current, next) ? current : next));
-  };
-  useEffect(readNatural);
+  const readNatural = (next: ImageSize) => setNatural((current) => (sameSize(current, next) ? current : next));
 
   const pointOf = (event: PointerEvent<HTMLDivElement>): Point | null => {
     const el = stage.current;
@@ -165,7 +160,7 @@ export function SingleStage(props: SingleStageProps) {
       onLostPointerCapture={endGesture}
     >
       {file && shown ? (
-        <img ref={picture} src={shown} alt="编辑预览" draggable={false} onLoad={readNatural} />
+        <PictureView picture={shown} label="编辑预览" onSize={readNatural} />
       ) : file && sourceFailed ? (
         <div className="compare-empty picture-failed">{t('error.heic')}</div>
       ) : (

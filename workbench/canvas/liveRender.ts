@@ -53,9 +53,9 @@ export type RenderOutcome =
 // A null message: the render gave neither a result nor an error. `unreadableInput`: the HEIC or HEIF
 // input could not be converted, said in the language shown at the time.
 
-/** An accepted render: the file it belongs to and the crop and transform it was made with. */
+/** An accepted render (its output and size), the file it belongs to and the crop and transform it was made with. */
 export interface LiveRender {
-  url: string;
+  blob: Blob;
   width: number;
   height: number;
   file: File;

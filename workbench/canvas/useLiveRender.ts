@@ -37,11 +37,10 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
   const [rendering, setRendering] = useState(false);
   const [error, setError] = useState<{ message: string | null; unreadableInput: boolean; file: File } | null>(null);
   const renderer = useRef<LiveRenderer | null>(null);
-  // The URL on display, owned here: revoked on replacement, on a selection change and when the editor goes.
+  // The render on display: let go on replacement, on a selection change and when the editor goes.
   const shown = useRef<LiveRender | null>(null);
 
   const replaceShown = (next: LiveRender | null) => {
-    if (shown.current) URL.revokeObjectURL(shown.current.url);
     shown.current = next;
     setLive(next);
   };
@@ -54,7 +53,7 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
         if (outcome.ok) {
           setError(null);
           replaceShown({
-            url: URL.createObjectURL(outcome.blob),
+            blob: outcome.blob,
             width: outcome.width,
             height: outcome.height,
             file: job.file,

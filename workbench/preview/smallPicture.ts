@@ -29,11 +29,22 @@ export interface SmallPictureOutcome {
 
 type Listener = (outcome: SmallPictureOutcome) => void;
 
+/** A picture decoded to fit a box, for drawing once, with the picture's own upright size. */
+export interface FittedBitmap {
+  bitmap: ImageBitmap;
+  size: ImageSize;
+}
+
+type FittedListener = (fitted: FittedBitmap | null) => void;
+
 interface Job {
   file: Blob;
   width: number;
   priority: SmallPicturePriority;
   listeners: Set<Listener>;
+  /** Set for a bitmap fitted to this box: never shared or kept, it goes to `fitted` alone. */
+  fit?: ImageSize;
+  fitted?: FittedListener | null;
 }
 
 const made = new WeakMap<Blob, Map<string, SmallPictureOutcome>>();
@@ -88,7 +99,7 @@ export function requestSmallPicture(file: Blob, width: number, priority: SmallPi
     ready(known);
     return () => {};
   }
-  let job = [...queue, ...inFlight.values()].find((j) => j.file === file && keyOf(j.width, j.priority) === key);
+  let job = [...queue, ...inFlight.values()].find((j) => !j.fit && j.file === file && keyOf(j.width, j.priority) === key);
   if (!job) {
     job = { file, width, priority, listeners: new Set() };
     queue.push(job);
@@ -101,6 +112,23 @@ export function requestSmallPicture(file: Blob, width: number, priority: SmallPi
     own.listeners.delete(listener);
     const waiting = queue.indexOf(own);
     if (own.listeners.size === 0 && waiting >= 0) queue.splice(waiting, 1);
+    settleIdle();
+  };
+}
+
+/**
+ * Calls `ready` with the picture decoded off the page thread to fit `fit` (device pixels), or null when it
+ * cannot be decoded. It is made for the user now, also during a run. The bitmap is the caller's to close.
+ * The returned function withdraws the request; a bitmap that arrives after that is closed.
+ */
+export function requestFittedBitmap(picture: Blob, fit: ImageSize, ready: FittedListener): () => void {
+  const job: Job = { file: picture, width: 0, priority: 'now', listeners: new Set(), fit, fitted: ready };
+  queue.push(job);
+  pump();
+  return () => {
+    job.fitted = null;
+    const waiting = queue.indexOf(job);
+    if (waiting >= 0) queue.splice(waiting, 1);
     settleIdle();
   };
 }
@@ -132,13 +160,14 @@ function pump(): void {
     const [job] = queue.splice(next, 1);
     const id = nextId++;
     inFlight.set(id, job);
-    if (job.file instanceof File && isHeicFile(job.file)) void fromDecoder(id, job, job.file);
+    if (!job.fit && job.file instanceof File && isHeicFile(job.file)) void fromDecoder(id, job, job.file);
     else post(id, job, job.file);
   }
 }
 
 function post(id: number, job: Job, picture: Blob): void {
   const request: SmallPictureRequest = { id, smallPicture: picture, width: job.width, quality: QUALITY[job.priority] };
+  if (job.fit) request.fit = job.fit;
   ensureWorker().postMessage(request);
 }
 
@@ -159,7 +188,8 @@ function ensureWorker(): Worker {
       const reply = event.data;
       // The engine's worker also says when it holds its life lock; that message has no id.
       if (typeof reply?.id !== 'number') return;
-      finish(reply.id, { picture: reply.ok ? reply.blob : null, unreadable: false });
+      if (reply.ok && 'bitmap' in reply) finishFitted(reply.id, { bitmap: reply.bitmap, size: reply.size });
+      else finish(reply.id, { picture: reply.ok ? reply.blob : null, unreadable: false });
     };
     // A worker ended here reports its end later; only the current one's failure fails its jobs.
     fresh.onerror = () => {
@@ -170,10 +200,26 @@ function ensureWorker(): Worker {
   return worker;
 }
 
+function finishFitted(id: number, fitted: FittedBitmap): void {
+  const job = inFlight.get(id);
+  if (!job?.fitted) fitted.bitmap.close();
+  if (!job) return;
+  inFlight.delete(id);
+  job.fitted?.(fitted);
+  pump();
+  settleIdle();
+}
+
 function finish(id: number, outcome: SmallPictureOutcome, keep = true): void {
   const job = inFlight.get(id);
   if (!job) return;
   inFlight.delete(id);
+  if (job.fit) {
+    job.fitted?.(null);
+    pump();
+    settleIdle();
+    return;
+  }
   if (keep) {
     let sizes = made.get(job.file);
     if (!sizes) made.set(job.file, (sizes = new Map()));
@@ -189,7 +235,10 @@ function failAll(): void {
   inFlight.clear();
   worker?.terminate();
   worker = null;
-  for (const job of jobs) for (const listener of job.listeners) listener({ picture: null, unreadable: false });
+  for (const job of jobs) {
+    job.fitted?.(null);
+    for (const listener of job.listeners) listener({ picture: null, unreadable: false });
+  }
   pump();
 }
 

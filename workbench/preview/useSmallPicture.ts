@@ -11,10 +11,12 @@ export interface SmallPictureWish {
   near: boolean;
 }
 
-const NOT_SHOWN: SmallPictureState = { url: null, unreadable: false };
+const NOT_SHOWN: SmallPictureState = { url: null, picture: null, unreadable: false };
 
 export interface SmallPictureState {
   url: string | null;
+  /** What the URL shows: the file itself, or the copy made of it. */
+  picture: Blob | null;
   /** The HEIC or HEIF input could not be converted, so there is no picture to show. */
   unreadable: boolean;
 }
@@ -27,7 +29,7 @@ export interface SmallPictureState {
  * function that lives as long as the module.
  */
 export function useSmallPicture(file: Blob | null | undefined, { width, priority, near }: SmallPictureWish): SmallPictureState {
-  const [shown, setShown] = useState<{ file: Blob; url: string | null; unreadable: boolean } | null>(null);
+  const [shown, setShown] = useState<{ file: Blob; url: string | null; picture: Blob | null; unreadable: boolean } | null>(null);
   useEffect(() => {
     if (!file || !near) return;
     let gone = false;
@@ -35,7 +37,7 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
     let withdraw = () => {};
     const show = (picture: Blob) => {
       url = URL.createObjectURL(picture);
-      setShown({ file, url, unreadable: false });
+      setShown({ file, url, picture, unreadable: false });
     };
     void pictureSizeOf(file).then((size) => {
       if (gone) return;
@@ -48,7 +50,7 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
       withdraw = requestSmallPicture(file, asked, priority, ({ picture, unreadable }) => {
         if (gone) return;
         if (picture) show(picture);
-        else if (unreadable) setShown({ file, url: null, unreadable: true });
+        else if (unreadable) setShown({ file, url: null, picture: null, unreadable: true });
       });
     });
     return () => {
@@ -58,5 +60,5 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
       setShown(null);
     };
   }, [file, near, width, priority]);
-  return shown && file && shown.file === file ? { url: shown.url, unreadable: shown.unreadable } : NOT_SHOWN;
+  return shown && file && shown.file === file ? { url: shown.url, picture: shown.picture, unreadable: shown.unreadable } : NOT_SHOWN;
 }

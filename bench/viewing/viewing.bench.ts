@@ -1,0 +1,151 @@
+// A session of looking at photos in the desktop program (offscreen), memory as Pss summed over its
+// process tree: 24 photos added and each selected in turn for 3 s, against the program with the first
+// one shown; and 10 cycles of adding 12, running them and Clear all, against the idle program and the
+// first cycle. Each kind of photo (the 2560x1600 wallpapers, phone-size JPEG and the same as HEIC), and
+// each of the two, on a fresh program.
+import { execFile } from 'node:child_process';
+import { copyFile, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { test } from 'vitest';
+import type { Page } from 'puppeteer-core';
+import { treePssMiB } from '../support/process-tree';
+import { wallpapers } from '../support/wallpaper-photo';
+import { clearAll, TIMED_RUN } from '../support/workbench-steps';
+import { ROOT, startProgram } from '../../e2e/desktop-program';
+
+const run = promisify(execFile);
+const LOOKED = Number(process.env.VIEWING_BENCH_PHOTOS ?? 24);
+const DWELL_MS = Number(process.env.VIEWING_BENCH_DWELL_MS ?? 3000);
+const CYCLES = Number(process.env.VIEWING_BENCH_CYCLES ?? 10);
+const CYCLE_PHOTOS = 12;
+const OUT = process.env.VIEWING_BENCH_OUT ?? join(tmpdir(), 'viewing-bench.txt');
+const PHONE = join(tmpdir(), 'zentrova-phone-photos');
+const INPUT = '.app > input[type="file"]';
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+interface Looking {
+  first: number;
+  looked: number;
+}
+
+interface Cycles {
+  idle: number;
+  afterCycle: number[];
+}
+
+async function waitRows(page: Page, count: number): Promise<void> {
+  await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 120_000 }, count);
+}
+
+// The selected photo's render has landed and nothing is rendering.
+const RENDERED = `(() => {
+  const after = document.querySelector('[data-pane="canvas"] .compare-after');
+  return !!after && !document.querySelector('[data-pane="canvas"] .rendering-hint');
+})()`;
+
+/** A fresh program with the run's resize chosen, and a settle: a collection, then a wait. */
+async function withProgram<T>(body: (page: Page, pid: number, settle: (ms: number) => Promise<void>) => Promise<T>): Promise<T> {
+  const program = await startProgram({ prefix: 'viewing-bench-', ready: () => document.querySelector('.dropzone') });
+  try {
+    const { page } = program;
+    const cdp = await page.createCDPSession();
+    const settle = async (ms: number) => {
+      await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
+      await sleep(ms);
+    };
+    await page.select('#resize', 'l1920');
+    return await body(page, program.child.pid!, settle);
+  } finally {
+    await program.stop();
+  }
+}
+
+/** Adds `looked`, then selects each in turn. */
+function looking(looked: string[]): Promise<Looking> {
+  return withProgram(async (page, pid, settle) => {
+    await (await page.$(INPUT))!.uploadFile(...looked);
+    await waitRows(page, looked.length);
+    await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
+    await settle(DWELL_MS);
+    const first = treePssMiB(pid);
+    for (let i = 1; i < looked.length; i++) {
+      await page.evaluate((n) => (document.querySelectorAll('[data-pane="rail"] .file-list > li')[n] as HTMLElement).click(), i);
+      await sleep(DWELL_MS);
+    }
+    await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
+    await settle(3000);
+    return { first, looked: treePssMiB(pid) };
+  });
+}
+
+/** Adds `cycle`, runs it and clears the list, CYCLES times. */
+function cycles(cycle: string[]): Promise<Cycles> {
+  return withProgram(async (page, pid, settle) => {
+    await settle(3000);
+    const idle = treePssMiB(pid);
+    const afterCycle: number[] = [];
+    for (let c = 0; c < CYCLES; c++) {
+      await (await page.$(INPUT))!.uploadFile(...cycle);
+      await waitRows(page, cycle.length);
+      await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
+      await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      const done = page.evaluate(TIMED_RUN) as Promise<number>;
+      await page.keyboard.down('Control');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Control');
+      await done;
+      await clearAll(page);
+      // Past the decoders' idle spell and the interval at which the program hands freed memory back.
+      await settle(12_000);
+      afterCycle.push(treePssMiB(pid));
+    }
+    return { idle, afterCycle };
+  });
+}
+
+/** `count` copies of `sources` under distinct names in `dir`. */
+async function copies(dir: string, sources: string[], count: number, name: (i: number) => string): Promise<string[]> {
+  const out: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const target = join(dir, name(i));
+    await copyFile(sources[i % sources.length], target);
+    out.push(target);
+  }
+  return out;
+}
+
+test('memory over a session of looking at photos in the desktop program', async () => {
+  await run('bash', [join(ROOT, 'bench/support/phone-photos.sh'), PHONE, '8']);
+  const work = await mkdtemp(join(tmpdir(), 'viewing-bench-'));
+  const phone = (ext: string) => Array.from({ length: 8 }, (_, i) => join(PHONE, `photo-${i}.${ext}`));
+  const kinds = [
+    { label: 'wallpapers 2560x1600 JPEG', sources: await wallpapers(), ext: 'jpg' },
+    { label: 'phone 4032x3024 JPEG', sources: phone('jpg'), ext: 'jpg' },
+    { label: 'phone 4032x3024 HEIC', sources: phone('heic'), ext: 'HEIC' },
+  ];
+  const only = process.env.VIEWING_BENCH_KINDS?.split(',');
+  const lines: string[] = [`${LOOKED} photos looked at, ${DWELL_MS} ms each; ${CYCLES} cycles of add ${CYCLE_PHOTOS} / run to WebP at longest side 1920 / Clear all; Pss MiB over the program's process tree`];
+  try {
+    for (const [k, kind] of kinds.entries()) {
+      if (only && !only.includes(String(k))) continue;
+      const name = (prefix: string) => (i: number) => `${prefix}${k}_${String(i).padStart(4, '0')}.${kind.ext}`;
+      const looked = await copies(work, kind.sources, LOOKED, name('IMG_'));
+      const cycle = await copies(work, kind.sources, CYCLE_PHOTOS, name('CYC_'));
+      const l = await looking(looked);
+      const c = await cycles(cycle);
+      const f = (n: number) => n.toFixed(0);
+      const last = c.afterCycle[c.afterCycle.length - 1] ?? c.idle;
+      const firstCycle = c.afterCycle[0] ?? c.idle;
+      lines.push(
+        `${kind.label}: first shown ${f(l.first)}, after looking at all ${f(l.looked)}: ${f(l.looked - l.first)} over the first (goal <= 100)`,
+        `${kind.label}: idle ${f(c.idle)}, after each cycle ${c.afterCycle.map(f).join(' ')}; last over idle ${f(last - c.idle)} (goal <= 100), last over the first cycle ${f(last - firstCycle)} (goal <= 50)`,
+      );
+    }
+  } finally {
+    await rm(work, { recursive: true, force: true });
+  }
+  await writeFile(OUT, lines.join('\n') + '\n');
+});

@@ -1,0 +1,135 @@
+import { useCallback, useEffect, useRef } from 'react';
+import type { ImageSize } from '../../engine/records';
+import { fittedWidth } from '../../engine/small-picture';
+import { canMakeSmallPictures, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
+import { useElementSize } from './useElementSize';
+
+export interface PictureViewProps {
+  picture: Blob | null;
+  /** The picture's name for assistive technology, as an image's alternative text. */
+  label: string;
+  className?: string;
+  /** Called with the picture's own upright size each time a new picture is drawn. */
+  onSize?(size: ImageSize): void;
+}
+
+interface Drawn {
+  picture: Blob;
+  size: ImageSize;
+  width: number;
+}
+
+// The web engine keeps its decoded copy of every picture an image element showed until memory runs short,
+// and decodes most formats whole. A canvas holds only the bitmap it was given, and gives it back when told.
+function draw(canvas: HTMLCanvasElement, bitmap: ImageBitmap): void {
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const renderer = canvas.getContext('bitmaprenderer');
+  if (renderer) {
+    renderer.transferFromImageBitmap(bitmap);
+    return;
+  }
+  canvas.getContext('2d')?.drawImage(bitmap, 0, 0);
+  bitmap.close();
+}
+
+function release(canvas: HTMLCanvasElement): void {
+  canvas.getContext('bitmaprenderer')?.transferFromImageBitmap(null);
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+/** Where no worker can make it: decoded whole on the page, then scaled. */
+function fittedOnPage(picture: Blob, fit: ImageSize, ready: (fitted: FittedBitmap | null) => void): () => void {
+  let withdrawn = false;
+  void (async () => {
+    let fitted: FittedBitmap | null = null;
+    try {
+      const whole = await createImageBitmap(picture);
+      const size = { width: whole.width, height: whole.height };
+      const width = fittedWidth(size, fit);
+      if (width >= whole.width) fitted = { bitmap: whole, size };
+      else {
+        fitted = { bitmap: await createImageBitmap(whole, { resizeWidth: width, resizeQuality: 'high' }), size };
+        whole.close();
+      }
+    } catch {
+      fitted = null;
+    }
+    if (withdrawn) fitted?.bitmap.close();
+    else ready(fitted);
+  })();
+  return () => {
+    withdrawn = true;
+  };
+}
+
+/**
+ * The picture fitted into the element's box, keeping its proportions, drawn from a copy decoded at the
+ * box's device-pixel size, off the page thread; made again when the box grows past it. The shown picture
+ * stays until the next is drawn; with no picture the canvas lets its bitmap go, and so when it goes.
+ */
+export function PictureView({ picture, label, className, onSize }: PictureViewProps) {
+  const [measure, box] = useElementSize<HTMLCanvasElement>();
+  const canvas = useRef<HTMLCanvasElement | null>(null);
+  const drawn = useRef<Drawn | null>(null);
+  const sizeListener = useRef(onSize);
+  sizeListener.current = onSize;
+  const ratio = typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1;
+  const fitWidth = Math.ceil(box.width * ratio);
+  const fitHeight = Math.ceil(box.height * ratio);
+
+  useEffect(() => {
+    const el = canvas.current;
+    if (!el) return;
+    if (!picture) {
+      drawn.current = null;
+      release(el);
+      return;
+    }
+    if (fitWidth === 0 || fitHeight === 0) return;
+    const fit = { width: fitWidth, height: fitHeight };
+    const current = drawn.current;
+    if (current && current.picture === picture && fittedWidth(current.size, fit) <= current.width) return;
+    if (typeof createImageBitmap === 'undefined') return;
+    el.setAttribute('aria-busy', 'true');
+    const request = canMakeSmallPictures() ? requestFittedBitmap : fittedOnPage;
+    let settled = false;
+    const withdraw = request(picture, fit, (fitted) => {
+      settled = true;
+      el.removeAttribute('aria-busy');
+      if (!fitted) {
+        drawn.current = null;
+        release(el);
+        return;
+      }
+      const isNew = drawn.current?.picture !== picture;
+      draw(el, fitted.bitmap);
+      drawn.current = { picture, size: fitted.size, width: el.width };
+      if (isNew) sizeListener.current?.(fitted.size);
+    });
+    return () => {
+      withdraw();
+      if (!settled) el.removeAttribute('aria-busy');
+    };
+  }, [picture, fitWidth, fitHeight]);
+
+  useEffect(() => {
+    const el = canvas.current;
+    return () => {
+      if (el) release(el);
+    };
+  }, []);
+
+  const attach = useCallback(
+    (el: HTMLCanvasElement | null) => {
+      // Nothing is shown until a picture is drawn, not the canvas's default blank.
+      if (el && el !== canvas.current) release(el);
+      canvas.current = el;
+      measure(el);
+    },
+    [measure],
+  );
+
+  return <canvas ref={attach} className={className ? `picture ${className}` : 'picture'} role="img" aria-label={label} />;
+}
