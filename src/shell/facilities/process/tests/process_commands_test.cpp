@@ -166,6 +166,14 @@ exec sleep 30
         pid_t next = 0;
         std::ifstream(marker) >> next;
         ASSERT_GT(next, 0) << c.name;
+        // Looked at once it sleeps: while its loader runs, a closed stream's number may briefly hold a library.
+        const auto asleep = [next] {
+            std::ifstream stat("/proc/" + std::to_string(next) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const auto close = text.rfind(')');
+            return text.find("(sleep)") != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+        };
+        for (int i = 0; i < 200 && !asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Links resolved on both sides: the kernel names the real path, the temporary folder may lie under a link.
         const auto stream = [next](int fd) {
             std::error_code ec;
