@@ -66,9 +66,9 @@ bool close_listed_but_streams_and(int keep) {
     if (listing < 0) return false;
     alignas(8) char buffer[4096];
     for (;;) {
-        const long read = ::syscall(SYS_getdents64, listing, buffer, sizeof buffer);
-        if (read <= 0) break;
-        for (long at = 0; at < read;) {
+        const long filled = ::syscall(SYS_getdents64, listing, buffer, sizeof buffer);
+        if (filled <= 0) break;
+        for (long at = 0; at < filled;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;
             const int fd = descriptor_number(entry->d_name);
