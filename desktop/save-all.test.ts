@@ -51,7 +51,7 @@ describe('saveAllToFolder', () => {
   test('writes every output into the chosen folder and answers the path as picked', async () => {
     shell.pickerAnswers.push('/out/');
     const answer = await saveAllToFolder([result('a.webp', 1, 2), result('b.jpg', 3), result('a.webp', 7), result('A.webp', 8)], confirmReplace);
-    expect(answer).toEqual({ kind: 'saved', folder: '/out/', skipped: [] });
+    expect(answer).toEqual({ kind: 'saved', folder: '/out/', written: 4, skipped: [] });
     expect(questions).toEqual([]);
     expect([...shell.written].map(([p, b]) => [p, Array.from(b)])).toEqual([
       ['/out/a.webp', [1, 2]], // a name this save already wrote gets the ZIP's suffix
@@ -98,7 +98,7 @@ describe('saveAllToFolder', () => {
 
   // The chosen folder already holds files named like outputs: the user is asked once, before any write.
   test.each([
-    { agree: true, outcome: { kind: 'saved', folder: '/out', skipped: [] }, written: ['/out/photo.jpg', '/out/new.png', '/out/photo (2).jpg', '/out/sub/x.png'] },
+    { agree: true, outcome: { kind: 'saved', folder: '/out', written: 4, skipped: [] }, written: ['/out/photo.jpg', '/out/new.png', '/out/photo (2).jpg', '/out/sub/x.png'] },
     { agree: false, outcome: { kind: 'declined' }, written: [] },
   ])('files of the same names are replaced only when the user agrees ($agree)', async ({ agree: answer, outcome, written }) => {
     shell = fakeShell('/', { out: { 'photo.jpg': new Uint8Array([9]), 'photo (2).jpg': new Uint8Array([9]), sub: { 'x.png': new Uint8Array([9]) }, 'other.png': new Uint8Array([9]) } });
@@ -121,7 +121,7 @@ describe('saveAllToFolder', () => {
       there: { 'b.png': { 'inner.png': new Uint8Array([9]) } } as FakeTree,
       agree: true,
       question: { folder: '/out', names: [], unwritable: ['b.png'] },
-      outcome: { kind: 'saved', folder: '/out', skipped: ['b.png'] },
+      outcome: { kind: 'saved', folder: '/out', written: 2, skipped: ['b.png'] },
       written: ['/out/a.png', '/out/c.png'],
     },
     {
@@ -129,8 +129,16 @@ describe('saveAllToFolder', () => {
       there: { 'a.png': new Uint8Array([9]), 'c.png': {} } as FakeTree,
       agree: true,
       question: { folder: '/out', names: ['a.png'], unwritable: ['c.png'] },
-      outcome: { kind: 'saved', folder: '/out', skipped: ['c.png'] },
+      outcome: { kind: 'saved', folder: '/out', written: 2, skipped: ['c.png'] },
       written: ['/out/a.png', '/out/b.png'],
+    },
+    {
+      name: 'a folder for every output',
+      there: { 'a.png': {}, 'b.png': {}, 'c.png': {} } as FakeTree,
+      agree: true,
+      question: { folder: '/out', names: [], unwritable: ['a.png', 'b.png', 'c.png'] },
+      outcome: { kind: 'saved', folder: '/out', written: 0, skipped: ['a.png', 'b.png', 'c.png'] },
+      written: [],
     },
     {
       name: 'declined',

@@ -29,10 +29,13 @@ export interface ReplaceQuestion {
 export type ConfirmReplace = (question: ReplaceQuestion) => Promise<boolean>;
 
 /**
- * The folder written into, with the outputs skipped as a folder has their names; the picker
- * cancelled; or the question declined, with nothing written.
+ * The folder written into, with how many outputs were written and those skipped as a folder has
+ * their names; the picker cancelled; or the question declined, with nothing written.
  */
-export type SaveAllOutcome = { kind: 'saved'; folder: string; skipped: string[] } | { kind: 'cancelled' } | { kind: 'declined' };
+export type SaveAllOutcome =
+  | { kind: 'saved'; folder: string; written: number; skipped: string[] }
+  | { kind: 'cancelled' }
+  | { kind: 'declined' };
 
 interface PlannedFile {
   name: string;
@@ -78,11 +81,13 @@ export async function saveAllToFolder(
   const { replaced, unwritable } = await whatIsThere(reference, planned);
   const asked = replaced.length > 0 || unwritable.length > 0;
   if (asked && !(await confirmReplace({ folder: chosen, names: replaced, unwritable }))) return { kind: 'declined' };
+  let written = 0;
   for (const file of planned) {
     if (unwritable.includes(file.name)) continue;
     const bytes = new Uint8Array(await file.blob.arrayBuffer());
     if (!isInsideFolder(reference, file.target)) throw new Error(OUTSIDE_DIR_ERROR + file.target);
     await writeFile(file.target, bytes);
+    written += 1;
   }
-  return { kind: 'saved', folder: chosen, skipped: unwritable };
+  return { kind: 'saved', folder: chosen, written, skipped: unwritable };
 }

@@ -174,7 +174,7 @@ describe('desktop folders', () => {
     expect(question).toEqual({ title: 'Save the other files?', body: ['Cannot be written, a folder has this name: 1. Saving skips them.'], names: [taken] });
     await clickButton(desktop.page, 'Save the others');
     await desktop.page.waitForFunction(
-      (p) => [...document.querySelectorAll('.progress-current')].some((e) => e.textContent === `Saved to ${p}`),
+      (p) => [...document.querySelectorAll('.progress-current')].some((e) => e.textContent === `Saved 1 of 2 files to ${p}`),
       { timeout: 30000 },
       blocked,
     );

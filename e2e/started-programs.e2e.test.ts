@@ -113,13 +113,14 @@ async function readStarted(folder: string): Promise<Started> {
   return { environment, argument, blocked: mask('SigBlk'), ignored: mask('SigIgn') };
 }
 
-// Addresses the page hands over: the handler gets the encoded form of a well-formed one; a
-// malformed one is refused with the parser's complaint, and nothing is started.
+// Addresses the page hands over: the handler gets the encoded form, characters a link's href may
+// keep (a stray "%", "<", "|") encoded too; one that is no address is refused with the parser's
+// complaint, and nothing is started.
 const ADDRESSES = [
   { url: 'https://example.com/a?b=1', handed: 'https://example.com/a?b=1' },
   { url: 'https://example.com/ä?q=ü', handed: 'https://example.com/%C3%A4?q=%C3%BC' },
-  { url: 'https://example.com/%zz', refused: "malformed url (Invalid path (character '%' not permitted))" },
-  { url: 'https://example.com/<b>', refused: "malformed url (Invalid path (character '<' not permitted))" },
+  { url: 'https://example.com/%zz', handed: 'https://example.com/%25zz' },
+  { url: 'https://example.com/<b>?q=a|b', handed: 'https://example.com/%3Cb%3E?q=a%7Cb' },
   { url: 'https://[::1/', refused: "malformed url (Expected ']' to match '[' in hostname)" },
 ];
 

@@ -168,3 +168,27 @@ test('saving again into a folder asks once before replacing its files; Cancel wr
   expect(replaced).toEqual(['/out2/a.webp', '/out2/b.webp', '/out2/dup.webp', '/out2/dup (2).webp']);
   expect(savedLine()).toBe(t('native.savedTo', { path: '/out2' }));
 });
+
+test('a save whose outputs all have a folder of their name there says nothing was saved; one that skips some says how many it wrote', async () => {
+  const savedLine = () => view.container.querySelector('[data-pane="sidebar"] .progress-current')?.textContent;
+  const question = () => document.querySelector<HTMLDialogElement>('dialog.qzk-dialog');
+  const outputs = ['a.webp', 'b.webp', 'dup.webp', 'dup (2).webp'];
+  tree.taken = Object.fromEntries(outputs.map((name) => [name, {}]));
+  tree.some = { 'b.webp': {} };
+  const saveSkipping = async (folder: string) => {
+    pickerAnswers.push(folder);
+    button(t('native.saveAll', { n: 4 }))!.click();
+    await until(() => question()?.open === true, 'the unwritable question');
+    [...question()!.querySelectorAll('button')].find((b) => b.textContent === t('confirm.saveOthers'))!.click();
+    await until(() => question() === null && button(t('native.saveAll', { n: 4 }))?.disabled === false);
+  };
+
+  await saveSkipping('/taken');
+  await until(() => [...document.querySelectorAll('.qzk-toast-info')].some((el) => el.textContent === t('native.savedNone', { path: '/taken' })));
+  expect([...written.keys()].filter((path) => path.startsWith('/taken/'))).toEqual([]);
+  expect(savedLine()).toBe(t('native.savedTo', { path: '/out2' }));
+
+  await saveSkipping('/some');
+  expect([...written.keys()].filter((path) => path.startsWith('/some/'))).toEqual(['/some/a.webp', '/some/dup.webp', '/some/dup (2).webp']);
+  expect(savedLine()).toBe(t('native.savedSome', { n: 3, total: 4, path: '/some' }));
+});

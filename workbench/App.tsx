@@ -46,7 +46,13 @@ export function App() {
   const saveSlot = desktop ? (
     <>
       {workbench.batchReport && workbench.batchReport.results.length > 0 && <SaveAllButton report={workbench.batchReport} nativeBusy={workbench.nativeBusy} onSave={saveAll} />}
-      {workbench.savedTo !== null && <p className="progress-current">{t('native.savedTo', { path: workbench.savedTo })}</p>}
+      {workbench.savedTo !== null && (
+        <p className="progress-current">
+          {workbench.savedTo.written === workbench.savedTo.total
+            ? t('native.savedTo', { path: workbench.savedTo.path })
+            : t('native.savedSome', { n: workbench.savedTo.written, total: workbench.savedTo.total, path: workbench.savedTo.path })}
+        </p>
+      )}
     </>
   ) : undefined;
 

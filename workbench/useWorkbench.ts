@@ -15,6 +15,12 @@ import { failureReason } from './toast';
 
 type Page = 'workbench' | 'settings';
 export type NativeBusy = 'import' | 'save' | null;
+/** Where the last save wrote, and how many of its outputs it wrote. */
+export interface SavedTo {
+  path: string;
+  written: number;
+  total: number;
+}
 
 const runEngine = { holdPicture: holdRunPicture, runSource };
 const stitchEngine = { holdPicture: holdInputPicture, stitchImages };
@@ -45,7 +51,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const [stitchReport, setStitchReport] = useState<BatchReport | null>(null);
   const [running, setRunning] = useState(false);
   const [stitching, setStitching] = useState(false);
-  const [savedTo, setSavedTo] = useState<string | null>(null);
+  const [savedTo, setSavedTo] = useState<SavedTo | null>(null);
   const [nativeBusy, setNativeBusy] = useState<NativeBusy>(null);
   const [page, setPage] = useState<Page>('workbench');
   const [clearConfirmOpen, setClearConfirmOpen] = useState(false);
@@ -128,8 +134,9 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setNativeBusy('save');
     try {
       const outcome = await saveAllToFolder(report.results, confirmReplace);
-      // Declining to replace leaves the last saved-to line as it was.
-      if (outcome.kind === 'saved') setSavedTo(outcome.folder);
+      // Declining to replace, or a save that wrote nothing, leaves the last saved-to line as it was.
+      if (outcome.kind === 'saved' && outcome.written === 0) notify('info', translateText('native.savedNone', { path: outcome.folder }));
+      else if (outcome.kind === 'saved') setSavedTo({ path: outcome.folder, written: outcome.written, total: outcome.written + outcome.skipped.length });
       else if (outcome.kind === 'cancelled') setSavedTo(null);
     } catch (error) {
       nativeFailed('native.saveFailed', error);
@@ -137,7 +144,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
       nativeBusyRef.current = null;
       setNativeBusy(null);
     }
-  }, [confirmReplace, nativeFailed]);
+  }, [confirmReplace, nativeFailed, notify]);
 
   // The list a run works on cannot shrink under it.
   const clearAll = useCallback(() => {

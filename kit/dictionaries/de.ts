@@ -235,6 +235,8 @@ export const de: AppDictionary = {
     saveAll: 'In Ordner speichern ({n})',
     saving: 'Wird gespeichert…',
     savedTo: 'Gespeichert in {path}',
+    savedSome: '{n} von {total} Dateien gespeichert in {path}',
+    savedNone: 'Nichts gespeichert in {path}: Dort hat ein Ordner den Namen jeder Ausgabe',
     chooseFolderTitle: 'Bildordner auswählen',
     chooseSaveTitle: 'Speicherort auswählen',
     importFailed: 'Ordnerimport fehlgeschlagen: {reason}',

@@ -32,8 +32,8 @@ describe('every language matches English', () => {
   });
 });
 
-test('English keys: 212 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
-  expect(Object.keys(english)).toHaveLength(212);
+test('English keys: 214 in 31 sections, and the placeholder keys carry exactly their placeholders', () => {
+  expect(Object.keys(english)).toHaveLength(214);
   expect(Object.keys(APP_DICTIONARIES.en)).toHaveLength(31);
   const withPlaceholders = Object.fromEntries(
     Object.entries(english)
@@ -59,6 +59,8 @@ test('English keys: 212 in 31 sections, and the placeholder keys carry exactly t
     'results.zipFailed': 'reason',
     'native.saveAll': 'n',
     'native.savedTo': 'path',
+    'native.savedSome': 'n,path,total',
+    'native.savedNone': 'path',
     'native.importFailed': 'reason',
     'native.saveFailed': 'reason',
     'confirm.clearBody': 'n',

@@ -234,6 +234,8 @@ export const en = {
     saveAll: 'Save all to folder ({n})',
     saving: 'Saving…',
     savedTo: 'Saved to {path}',
+    savedSome: 'Saved {n} of {total} files to {path}',
+    savedNone: 'Nothing saved to {path}: a folder there has the name of every output',
     chooseFolderTitle: 'Choose image folder',
     chooseSaveTitle: 'Choose save location',
     importFailed: 'Folder import failed: {reason}',

@@ -235,6 +235,8 @@ export const es: AppDictionary = {
     saveAll: 'Guardar todo en carpeta ({n})',
     saving: 'Guardando…',
     savedTo: 'Guardado en {path}',
+    savedSome: '{n} de {total} archivos guardados en {path}',
+    savedNone: 'No se guardó nada en {path}: allí una carpeta tiene el nombre de cada salida',
     chooseFolderTitle: 'Elegir carpeta de imágenes',
     chooseSaveTitle: 'Elegir ubicación de guardado',
     importFailed: 'Error al importar la carpeta: {reason}',

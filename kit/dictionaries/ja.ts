@@ -235,6 +235,8 @@ export const ja: AppDictionary = {
     saveAll: 'すべてフォルダーに保存（{n} 件）',
     saving: '保存中…',
     savedTo: '{path} に保存しました',
+    savedSome: '{total} 件中 {n} 件を {path} に保存しました',
+    savedNone: '{path} には何も保存されませんでした：すべての出力と同じ名前のフォルダーがあります',
     chooseFolderTitle: '画像フォルダーを選択',
     chooseSaveTitle: '保存先を選択',
     importFailed: 'フォルダーの読み込みに失敗しました：{reason}',

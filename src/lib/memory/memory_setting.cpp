@@ -1,10 +1,17 @@
 #include "lib/memory/memory_setting.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+
+#include "base/unique_fd.hpp"
 
 extern char** environ;
 
@@ -33,11 +40,26 @@ std::atomic<bool> g_applied{false};
 std::atomic<bool> g_own_setting{false};
 // The environment the user gave, kept in apply_at_start before any thread runs; read-only after.
 std::vector<std::string> g_users_environment;
-// What the arenas held free right after the last trim; read and written on the main thread only.
-std::size_t g_free_after_last_trim = 0;
+// The process's lowest resident size since the last trim; read and written on the main thread only.
+std::size_t g_resident_floor = 0;
 
 bool names(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+}
+
+// The process's resident size (the second figure of /proc/self/statm, in pages).
+std::optional<std::size_t> resident_bytes() {
+    const UniqueFd statm(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+    if (!statm.valid()) return std::nullopt;
+    char text[128];
+    const ssize_t n = ::read(statm.get(), text, sizeof text - 1);
+    if (n <= 0) return std::nullopt;
+    const char* const begin = text;
+    const char* const end = begin + n;
+    const char* second = std::find(begin, end, ' ');
+    std::size_t pages = 0;
+    if (second == end || std::from_chars(second + 1, end, pages).ec != std::errc{}) return std::nullopt;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
@@ -54,12 +76,13 @@ std::vector<std::string> engine_variables() {
             std::string(kTrimVariable) + "=" + std::to_string(kTrimThreshold)};
 }
 
-std::vector<std::string> without_added(const char* const* environment, Decision decision) {
+std::vector<std::string> for_started_programs(const char* const* environment, Decision decision) {
     std::vector<std::string> kept;
     for (const char* const* entry = environment; entry && *entry; ++entry) {
         const std::string_view text(*entry);
         const bool added = decision == Decision::own_setting && (names(text, kMmapVariable) || names(text, kTrimVariable));
-        if (!added) kept.emplace_back(text);
+        const bool token = std::ranges::any_of(kStartupTokens, [&](std::string_view name) { return names(text, name); });
+        if (!added && !token) kept.emplace_back(text);
     }
     return kept;
 }
@@ -77,19 +100,24 @@ void apply_at_start() {
         g_own_setting = true;
     }
     // Kept now: the web engine sets variables of its own later (for its graphics drivers).
-    g_users_environment = without_added(environ, decision);
+    g_users_environment = for_started_programs(environ, decision);
 }
 
 bool own_setting_in_place() { return g_own_setting; }
 
-bool worth_trimming(std::size_t free_now, std::size_t free_after_last_trim) {
-    return free_now > free_after_last_trim && free_now - free_after_last_trim > kHeldFreeLimit;
+bool worth_trimming(MemoryLevels now, std::size_t resident_floor) {
+    const std::size_t grown = now.resident > resident_floor ? now.resident - resident_floor : 0;
+    return now.free > kHeldFreeLimit && grown > kHeldFreeLimit;
 }
 
 void release_free_memory() {
-    if (!g_own_setting || !worth_trimming(::mallinfo2().fordblks, g_free_after_last_trim)) return;
+    if (!g_own_setting) return;
+    // Without the resident size, free memory alone decides; a trim of what is already handed back costs little.
+    const std::size_t resident = resident_bytes().value_or(SIZE_MAX);
+    g_resident_floor = std::min(g_resident_floor, resident);
+    if (!worth_trimming({::mallinfo2().fordblks, resident}, g_resident_floor)) return;
     ::malloc_trim(0);
-    g_free_after_last_trim = ::mallinfo2().fordblks;
+    g_resident_floor = resident_bytes().value_or(0);
 }
 
 Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {
@@ -100,7 +128,7 @@ Environment::Environment(std::vector<std::string> entries) : entries_(std::move(
 
 Environment environment_for_started_programs() {
     if (g_applied) return Environment(g_users_environment);
-    return Environment(without_added(environ, Decision::users_own));
+    return Environment(for_started_programs(environ, Decision::users_own));
 }
 
 }  // namespace morwick::memory_setting

@@ -27,8 +27,13 @@ Decision decide(const Lookup& lookup);
 // "NAME=value" entries for the web engine's processes under the program's own setting.
 std::vector<std::string> engine_variables();
 
-// `environment` (NAME=value entries, null-terminated) without the variables the decision added.
-std::vector<std::string> without_added(const char* const* environment, Decision decision);
+// The start-up notification tokens (X11, Wayland): meant for this process's first window, used
+// once; a program started with a stale one may get its window put behind.
+inline constexpr std::array<std::string_view, 2> kStartupTokens{"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"};
+
+// `environment` (NAME=value entries, null-terminated) as started programs get it: without the
+// variables the decision added, and without the start-up tokens.
+std::vector<std::string> for_started_programs(const char* const* environment, Decision decision);
 
 // At the start of main, before any thread: decides from the process's environment and applies
 // the program's own setting when it is the decision, and keeps the environment the user gave for
@@ -39,11 +44,19 @@ void apply_at_start();
 // free memory below.
 bool own_setting_in_place();
 
-// Whether the arenas' free memory (`free_now`, mallinfo2's fordblks) has grown by more than a run's
-// working set since right after the last trim (`free_after_last_trim`, 0 before the first). Free
-// memory the arenas cannot hand back (fragmented) stays above any fixed limit after a trim, and a
-// trim would come again and again, also in the middle of a run, for nothing.
-bool worth_trimming(std::size_t free_now, std::size_t free_after_last_trim);
+// What the arenas hold free (mallinfo2's fordblks) and how much of the process is resident, in bytes.
+struct MemoryLevels {
+    std::size_t free = 0;
+    std::size_t resident = 0;
+};
+
+// Whether a trim would hand back more than a run's working set: the arenas hold that much free and
+// the process has grown resident by that much since its lowest level after the last trim
+// (`resident_floor`, 0 before the first). Free memory alone cannot tell: a trim hands pages back
+// but fordblks still counts them, and when a run reuses and frees them it comes back to the same
+// figure. Free memory the arenas cannot hand back (fragmented) adds nothing resident, so no trim
+// comes again and again for it.
+bool worth_trimming(MemoryLevels now, std::size_t resident_floor);
 
 // Called now and then on the main thread: once the arenas of this process hold more free memory
 // than a run's working set needs again (after a run, after Clear all), hands their free pages back

@@ -1,9 +1,13 @@
 #include "lib/memory/memory_setting.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,7 +60,7 @@ std::vector<std::string> filtered(const std::vector<std::string>& environment, D
     std::vector<const char*> entries;
     for (const auto& entry : environment) entries.push_back(entry.c_str());
     entries.push_back(nullptr);
-    return ms::without_added(entries.data(), decision);
+    return ms::for_started_programs(entries.data(), decision);
 }
 
 TEST(WithoutAdded, StartedProgramsGetTheEnvironmentAsTheUserGaveIt) {
@@ -132,31 +136,127 @@ TEST(ApplyAtStart, StartedProgramsGetTheEnvironmentGivenAtStartWhateverTheProces
             << users.size();
 }
 
+struct TokensCase {
+    const char* label;
+    std::map<std::string, std::string> given;
+    bool used_at_start;  // the toolkit took DESKTOP_STARTUP_ID out of the environment, as it does once used
+};
+
+void PrintTo(const TokensCase& c, std::ostream* os) { *os << c.label; }
+
+class StartupTokens : public ::testing::TestWithParam<TokensCase> {};
+
+TEST_P(StartupTokens, StartedProgramsGetNeitherTokenTheProgramWasStartedWith) {
+    const auto& c = GetParam();
+    EXPECT_EXIT(
+        {
+            for (const auto& [name, value] : c.given) ::setenv(name.c_str(), value.c_str(), 1);
+            ::setenv("DESKTOP_STARTUP_ID_KEPT", "1", 1);
+            ms::apply_at_start();
+            if (c.used_at_start) ::unsetenv("DESKTOP_STARTUP_ID");
+            const auto environment = ms::environment_for_started_programs();
+            bool fine = false;
+            for (const char* const* entry = environment.data(); *entry; ++entry) {
+                const std::string_view text(*entry);
+                if (text.starts_with("DESKTOP_STARTUP_ID=") || text.starts_with("XDG_ACTIVATION_TOKEN=")) std::_Exit(1);
+                fine |= text == "DESKTOP_STARTUP_ID_KEPT=1";
+            }
+            std::_Exit(fine ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, StartupTokens,
+    ::testing::Values(TokensCase{"x11_used", {{"DESKTOP_STARTUP_ID", "launcher-42_TIME1234"}}, true},
+                      TokensCase{"x11_not_used", {{"DESKTOP_STARTUP_ID", "launcher-42_TIME1234"}}, false},
+                      TokensCase{"wayland", {{"XDG_ACTIVATION_TOKEN", "abc"}}, false},
+                      TokensCase{"both_and_the_allocators_own",
+                                 {{"DESKTOP_STARTUP_ID", ""}, {"XDG_ACTIVATION_TOKEN", "abc"}, {"GLIBC_TUNABLES", "x"}},
+                                 true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 struct TrimCase {
     const char* label;
-    std::size_t free_now_mib;
-    std::size_t free_after_last_trim_mib;
+    std::size_t free_mib;
+    std::size_t resident_mib;
+    std::size_t resident_floor_mib;
     bool trim;
 };
 
 class WorthTrimming : public ::testing::TestWithParam<TrimCase> {};
 
-TEST_P(WorthTrimming, OnlyFreeMemoryGrownPastTheLimitSinceTheLastTrimGoesBack) {
+TEST_P(WorthTrimming, OnlyFreeMemoryThatGrewTheProcessPastTheLimitSinceTheLastTrimGoesBack) {
     constexpr std::size_t mib = 1024 * 1024;
     const auto& c = GetParam();
-    EXPECT_EQ(ms::worth_trimming(c.free_now_mib * mib, c.free_after_last_trim_mib * mib), c.trim);
+    EXPECT_EQ(ms::worth_trimming({c.free_mib * mib, c.resident_mib * mib}, c.resident_floor_mib * mib), c.trim);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FreeBytes, WorthTrimming,
-    ::testing::Values(TrimCase{"nothing_free", 0, 0, false},
-                      TrimCase{"within_a_working_set", 32, 0, false},
-                      TrimCase{"past_it_before_any_trim", 33, 0, true},
-                      TrimCase{"fragmented_left_after_the_last_trim", 200, 200, false},
-                      TrimCase{"grown_within_the_limit_since", 230, 200, false},
-                      TrimCase{"grown_past_it_since", 233, 200, true},
-                      TrimCase{"reused_since", 10, 200, false}),
+    FreeAndResidentBytes, WorthTrimming,
+    ::testing::Values(TrimCase{"nothing_free", 0, 100, 0, false},
+                      TrimCase{"within_a_working_set", 32, 132, 0, false},
+                      TrimCase{"past_it_before_any_trim", 33, 133, 0, true},
+                      TrimCase{"fragmented_left_after_the_last_trim", 200, 300, 300, false},
+                      TrimCase{"grown_within_the_limit_since", 230, 330, 300, false},
+                      TrimCase{"handed_back_then_reused_and_freed_again", 200, 302, 103, true},
+                      TrimCase{"grown_by_memory_in_use", 10, 400, 100, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+std::size_t resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+struct RunsCase {
+    const char* label;
+    int runs;
+    bool looked_at_mid_run;  // the timer fires while the run's buffers are in use
+};
+
+void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.label; }
+
+class ReleaseAfterRuns : public ::testing::TestWithParam<RunsCase> {};
+
+// Runs as the workbench's are: 200 buffers of 1 MiB used, then freed. The first run leaves a small
+// allocation behind each, so the arena cannot shrink from its top and only a trim hands them back;
+// later runs reuse the same memory.
+TEST_P(ReleaseAfterRuns, EveryRunsFreedMemoryGoesBack) {
+    const auto& c = GetParam();
+    EXPECT_EXIT(
+        {
+            for (auto name : ms::kUserVariables) ::unsetenv(std::string(name).c_str());
+            ms::apply_at_start();
+            constexpr std::size_t buffers = 200;
+            constexpr std::size_t size = 1024 * 1024;
+            std::vector<void*> pins;
+            for (int run = 1; run <= c.runs; ++run) {
+                std::vector<char*> used;
+                for (std::size_t i = 0; i < buffers; ++i) {
+                    used.push_back(static_cast<char*>(std::malloc(size)));
+                    std::memset(used.back(), run, size);
+                    if (run == 1) pins.push_back(std::malloc(64));
+                }
+                if (c.looked_at_mid_run) ms::release_free_memory();
+                const std::size_t in_use = resident_mib();
+                for (char* buffer : used) std::free(buffer);
+                ms::release_free_memory();
+                const std::size_t after = resident_mib();
+                if (after + 150 > in_use) {
+                    std::fprintf(stderr, "run %d: %zu MiB resident in use, %zu after\n", run, in_use, after);
+                    std::_Exit(run);
+                }
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ReleaseAfterRuns,
+                         ::testing::Values(RunsCase{"two_runs", 2, false}, RunsCase{"three_runs_looked_at_mid_run", 3, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Environment, IsANullTerminatedListOfItsEntries) {
     const ms::Environment environment({"A=1", "B="});

@@ -8,7 +8,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <iterator>
+#include <optional>
 #include <deque>
 #include <vector>
 
@@ -43,9 +46,20 @@ bool read_link(int dir, const std::string& name, std::string& target) {
     }
 }
 
+// The rest of the absolute `target` beneath the folder, when it names the folder by either path;
+// the longer first, should one lie below the other.
+std::optional<stdfs::path> folder_named_in(const FolderPaths& root_paths, const stdfs::path& target) {
+    const bool picked_longer = std::distance(root_paths.picked.begin(), root_paths.picked.end()) >
+                               std::distance(root_paths.resolved.begin(), root_paths.resolved.end());
+    for (const stdfs::path* root : picked_longer ? std::array{&root_paths.picked, &root_paths.resolved}
+                                                 : std::array{&root_paths.resolved, &root_paths.picked})
+        if (is_within(*root, target)) return target.lexically_relative(*root);
+    return std::nullopt;
+}
+
 }  // namespace
 
-Walked walk_beneath(int root_fd, const stdfs::path& root_path, const stdfs::path& relative, bool last_may_be_missing) {
+Walked walk_beneath(int root_fd, const FolderPaths& root_paths, const stdfs::path& relative, bool last_may_be_missing) {
     std::vector<UniqueFd> stack;
     stack.emplace_back(::fcntl(root_fd, F_DUPFD_CLOEXEC, 0));
     if (!stack.back().valid()) return {errno, {}};
@@ -75,10 +89,10 @@ Walked walk_beneath(int root_fd, const stdfs::path& root_path, const stdfs::path
             if (!read_link(cur, part, target)) return {errno, {}};
             stdfs::path to(target);
             if (to.is_absolute()) {
-                to = to.lexically_normal();
-                if (!is_within(root_path, to)) return {EXDEV, {}};
+                const auto through = folder_named_in(root_paths, to.lexically_normal());
+                if (!through) return {EXDEV, {}};
                 stack.resize(1);
-                to = to.lexically_relative(root_path);
+                to = *through;
             }
             push_front_parts(pending, to);
             continue;
@@ -92,7 +106,7 @@ Walked walk_beneath(int root_fd, const stdfs::path& root_path, const stdfs::path
     return {0, {std::move(stack.back()), "."}};
 }
 
-UniqueFd open_beneath(int root_fd, const stdfs::path& root_path, const stdfs::path& relative, int flags, int& err,
+UniqueFd open_beneath(int root_fd, const FolderPaths& root_paths, const stdfs::path& relative, int flags, int& err,
                       bool kernel_first) {
     err = 0;
     if (kernel_first) {
@@ -107,7 +121,7 @@ UniqueFd open_beneath(int root_fd, const stdfs::path& root_path, const stdfs::pa
         // raced the lookup. The walk decides those; every other answer is the kernel's last word.
         if (err != ENOSYS && err != EXDEV && err != EAGAIN && err != EPERM) return UniqueFd();
     }
-    Walked walked = walk_beneath(root_fd, root_path, relative, false);
+    Walked walked = walk_beneath(root_fd, root_paths, relative, false);
     if (walked.err != 0) {
         err = walked.err;
         return UniqueFd();

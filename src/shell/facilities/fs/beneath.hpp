@@ -1,7 +1,8 @@
 #pragma once
 // Resolving a path beneath an open folder so that nothing leads out of it: ".." stops at the
 // folder and a symbolic link is followed only while it stays inside (an absolute link is taken
-// when it points into the folder's own path). Magic links (/proc/self/fd/...) are never followed.
+// when it points into the folder's own path, as picked or resolved). Magic links (/proc/self/fd/...)
+// are never followed.
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,14 @@ struct Beneath {
     std::string name;
 };
 
+// The paths an absolute link inside the folder may name it by: as picked (a home reached through
+// a link, a picked link to a folder) and with every link resolved. Either only places the rest of
+// the link beneath the folder's descriptor, so neither makes anything outside reachable.
+struct FolderPaths {
+    std::filesystem::path picked;
+    std::filesystem::path resolved;
+};
+
 // The outcome as an errno value: 0, EXDEV for a way out, or the system's reason.
 struct Walked {
     int err = 0;
@@ -23,16 +32,16 @@ struct Walked {
 };
 
 // Walks `relative` (no leading "/") one component at a time with O_NOFOLLOW from `root_fd`,
-// whose real path is `root_path`. When `last_may_be_missing`, a final component that does not
+// the folder at `root_paths`. When `last_may_be_missing`, a final component that does not
 // exist is answered as it stands (a file about to be created).
-Walked walk_beneath(int root_fd, const std::filesystem::path& root_path, const std::filesystem::path& relative,
+Walked walk_beneath(int root_fd, const FolderPaths& root_paths, const std::filesystem::path& relative,
                     bool last_may_be_missing);
 
 // Opens `relative` beneath the folder with `flags` (O_NOFOLLOW is added for the last step):
 // openat2 with RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS, and the walk above where the kernel
 // lacks openat2 or refuses a link that the walk can check (an absolute one). Answers an errno
 // in `err` when it fails (the descriptor is then invalid). `kernel_first` is false only in tests of the walk alone.
-UniqueFd open_beneath(int root_fd, const std::filesystem::path& root_path, const std::filesystem::path& relative, int flags,
+UniqueFd open_beneath(int root_fd, const FolderPaths& root_paths, const std::filesystem::path& relative, int flags,
                  int& err, bool kernel_first = true);
 
 }  // namespace morwick::fs_facility

@@ -75,7 +75,7 @@ Result<Placed> PickedFolders::place(const std::string& path) const {
             if (!is_within(*prefix, n)) continue;
             stdfs::path rel = n.lexically_relative(*prefix);
             if (rel == ".") rel.clear();
-            return Placed{it->fd, it->canonical, std::move(rel)};
+            return Placed{it->fd, {it->lexical, it->canonical}, std::move(rel)};
         }
     }
     return outside(path);
@@ -87,7 +87,7 @@ Result<UniqueFd> PickedFolders::open_for_reading(const std::string& path, int fl
     const auto fail = [&](int err) { return error("failed to " + std::string(what) + " " + path + ": " + reason(err)); };
     if (!placed->root->valid()) return fail(ENOENT);
     int err = 0;
-    UniqueFd fd = open_beneath(placed->root->get(), placed->root_path, placed->relative, flags, err);
+    UniqueFd fd = open_beneath(placed->root->get(), placed->root_paths, placed->relative, flags, err);
     if (err == EXDEV) return way_out(path);
     if (!fd.valid()) return fail(err);
     return fd;
@@ -98,7 +98,7 @@ Result<std::optional<EntryKind>> PickedFolders::kind_at(const std::string& path)
     if (!placed) return error(placed.error());
     if (!placed->root->valid()) return std::optional<EntryKind>();
     int err = 0;
-    const UniqueFd fd = open_beneath(placed->root->get(), placed->root_path, placed->relative, O_PATH, err);
+    const UniqueFd fd = open_beneath(placed->root->get(), placed->root_paths, placed->relative, O_PATH, err);
     if (err == EXDEV) return way_out(path);
     if (err == ENOENT) return std::optional<EntryKind>();
     if (!fd.valid()) return error("failed to check path " + path + ": " + reason(err));
@@ -114,7 +114,7 @@ Result<Beneath> PickedFolders::locate_for_writing(const std::string& path) const
     // A write lands below the folder, never on the folder itself.
     if (placed->relative.empty()) return error("forbidden path: " + path + " is the chosen folder itself");
     if (!placed->root->valid()) return error("failed to open " + path + ": " + reason(ENOENT));
-    Walked walked = walk_beneath(placed->root->get(), placed->root_path, placed->relative, true);
+    Walked walked = walk_beneath(placed->root->get(), placed->root_paths, placed->relative, true);
     if (walked.err == EXDEV) return way_out(path);
     if (walked.err != 0) return error("failed to resolve path " + path + ": " + reason(walked.err));
     if (walked.entry.name == ".") return error("forbidden path: " + path + " is the chosen folder itself");

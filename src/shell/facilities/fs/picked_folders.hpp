@@ -20,7 +20,7 @@ namespace morwick::fs_facility {
 // A path the page named, placed beneath the chosen folder it lies in.
 struct Placed {
     std::shared_ptr<const UniqueFd> root;  // the chosen folder, opened O_PATH
-    std::filesystem::path root_path;       // its real path, for absolute links inside it
+    FolderPaths root_paths;                // its paths, for absolute links inside it
     std::filesystem::path relative;        // the rest of the path; empty for the folder itself
 };
 

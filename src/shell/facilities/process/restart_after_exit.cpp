@@ -1,8 +1,10 @@
 #include "restart_after_exit.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,9 +34,9 @@ Result<int> above_standard_streams(int fd) {
     return moved;
 }
 
-// The highest descriptor this process can hold, read before fork: below the hard limit, as one
-// opened before the soft limit was lowered stays open above it. The kernel's ceiling stands in for
-// no limit.
+// The highest descriptor this process can hold, read before fork, for when /proc is not there: below
+// the hard limit, as one opened before the soft limit was lowered stays open above it. The kernel's
+// ceiling stands in for no limit.
 int highest_possible_descriptor() {
     rlim_t ceiling = 1 << 20;  // the kernel's default when its ceiling cannot be read
     if (std::ifstream nr_open("/proc/sys/fs/nr_open"); !(nr_open >> ceiling)) ceiling = 1 << 20;
@@ -44,31 +46,58 @@ int highest_possible_descriptor() {
     return static_cast<int>(std::min<rlim_t>(ceiling, std::numeric_limits<int>::max())) - 1;
 }
 
+// A descriptor's number as /proc/self/fd names it; -1 for "." and "..".
+int descriptor_number(const char* name) {
+    if (*name == '\0') return -1;
+    int number = 0;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9' || number > (std::numeric_limits<int>::max() - 9) / 10) return -1;
+        number = number * 10 + (*name - '0');
+    }
+    return number;
+}
+
+// Closes what the child's own table holds, as /proc/self/fd lists it: a loop up to the hard limit
+// takes minutes where that limit is 2^30, and misses a descriptor above a lowered one. Opened in
+// the child, as one opened before fork would list the parent's table, which goes with the parent.
+// The kernel lists by number, so closing between reads skips nothing. False when /proc is not there.
+bool close_listed_but_streams_and(int keep) {
+    const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long filled = ::syscall(SYS_getdents64, listing, buffer, sizeof buffer);
+        if (filled <= 0) break;
+        for (long at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const int fd = descriptor_number(entry->d_name);
+            if (fd > STDERR_FILENO && fd != keep && fd != listing) ::close(fd);
+        }
+    }
+    ::close(listing);
+    return true;
+}
+
 // Closes every descriptor from 3 up but `keep`; only system calls, for the child after fork.
 void close_all_but_streams_and(int keep, int highest, InheritedClosing closing) {
     if (closing == InheritedClosing::close_range_first) {
         if (keep > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(keep - 1), 0);
         if (::close_range(static_cast<unsigned>(keep + 1), ~0U, 0) == 0) return;
     }
-    // A kernel without close_range: every number a descriptor can have.
+    if (close_listed_but_streams_and(keep)) return;
+    // Neither close_range nor /proc: every number a descriptor can have.
     for (int fd = STDERR_FILENO + 1; fd <= highest; ++fd)
         if (fd != keep) ::close(fd);
 }
 
-// The copied handlers would catch a signal meant to end the child (a logout's SIGTERM would be
-// swallowed and the program start anyway): from here on it is the default, as after exec;
-// ignored signals stay ignored.
-void reset_caught_signals() {
-    for (int number = 1; number < NSIG; ++number) {
-        struct sigaction current{};
-        if (::sigaction(number, nullptr, &current) != 0) continue;
-        const bool caught =
-            (current.sa_flags & SA_SIGINFO) != 0 || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-        if (!caught) continue;
-        struct sigaction fallback{};
-        fallback.sa_handler = SIG_DFL;
-        ::sigaction(number, &fallback, nullptr);
-    }
+// The next program starts as from the user's shell: every signal at its default, the copied
+// handlers (a logout's SIGTERM would be swallowed and the program start anyway) and what the web
+// engine ignores for itself (SIGPIPE) alike.
+void default_signals() {
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &fallback, nullptr);
 }
 
 }  // namespace
@@ -105,13 +134,14 @@ Result<void> restart_after_exit(const std::string& program, const std::vector<st
     ::pthread_sigmask(SIG_SETMASK, &everything, &previous);
     const pid_t child = ::fork();
     if (child == 0) {
-        reset_caught_signals();
+        default_signals();
+        // Out of the caller's session first, so its terminal's hang-up no longer reaches the child.
+        ::setsid();
         ::sigprocmask(SIG_SETMASK, &nothing_blocked, nullptr);
         // Nothing of this process stays open in the child but the standard streams and the end
         // it waits on (closed at exec): a copy would outlive the process, and what is not
         // close-on-exec would pile up in the program with every restart.
         close_all_but_streams_and(wait_fd, highest, closing);
-        ::setsid();
         char byte;
         // End of file: the old process and every copy of its end of the pipe are gone.
         while (::read(wait_fd, &byte, 1) != 0) {

@@ -9,11 +9,12 @@
 namespace morwick::process_facility {
 
 // How the waiting child closes the descriptors it inherited: with close_range where the kernel
-// has it, else one by one; `one_by_one` stands for a kernel without it.
-enum class InheritedClosing { close_range_first, one_by_one };
+// has it, else each one /proc/self/fd lists; `listed` stands for a kernel without close_range.
+enum class InheritedClosing { close_range_first, listed };
 
 // Leaves a waiting child behind that runs `program` with `arguments` (arguments[0] included)
-// as soon as every descriptor of this process is closed, that is when it has exited.
+// as soon as every descriptor of this process is closed, that is when it has exited. The program
+// starts with every signal at its default and none blocked.
 Result<void> restart_after_exit(const std::string& program, const std::vector<std::string>& arguments,
                                 InheritedClosing closing = InheritedClosing::close_range_first);
 

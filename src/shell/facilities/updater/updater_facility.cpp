@@ -36,6 +36,9 @@ public:
           executable_(QCoreApplication::applicationFilePath().toStdString()),
           installed_version_(host.context().config.version) {
         // A staged package that no running instance holds locked belongs to a download that was killed.
+        // Only here, once, before this process has locked a package of its own: where flock is a
+        // byte-range lock (NFS) a process never conflicts with its own lock, and closing any of its
+        // descriptors of the file drops that lock, so a clean-up during a download would remove it.
         remove_stale_packages(executable_);
     }
 

@@ -373,6 +373,60 @@ TEST_F(FsCommands, LinksThatStayInsideAreFollowed) {
     EXPECT_EQ(listed.value.size(), 2u);  // real.png, around.png
 }
 
+struct LinkedFolder {
+    const char* label;
+    // Makes a way to `picked` through a link below `base`; answers the folder as the picker names it.
+    stdfs::path (*reach)(const stdfs::path& base, const stdfs::path& picked);
+};
+
+void PrintTo(const LinkedFolder& c, std::ostream* os) { *os << c.label; }
+
+class FsThroughALinkedPath : public FsCommands, public ::testing::WithParamInterface<LinkedFolder> {};
+
+// Absolute links inside the folder written through the path as picked are followed for reads, for
+// the check a save makes first and for its writes; through that path, a way out is still refused.
+TEST_P(FsThroughALinkedPath, AbsoluteLinksThroughThePathAsPickedStayInside) {
+    const stdfs::path as_picked = GetParam().reach(base, picked);
+    scope->add(as_picked.string());
+    put(picked / "sub" / "real.png", "real");
+    put(outside / "secret.png", "secret");
+    stdfs::create_symlink(as_picked / "sub" / "real.png", picked / "photo.png");
+    stdfs::create_directory_symlink(as_picked / "sub", picked / "folder");
+    stdfs::create_symlink(as_picked / ".." / "picked2" / "secret.png", picked / "out.png");
+    for (const stdfs::path& p : {as_picked / "photo.png", as_picked / "folder" / "real.png"}) {
+        CommandReply r = call("read_file", {{"path", p.string()}});
+        ASSERT_EQ(r.kind, CommandReply::Kind::Bytes) << p << ": " << r.error;
+        EXPECT_EQ(r.bytes, (Bytes{'r', 'e', 'a', 'l'})) << p;
+        CommandReply k = call("exists", {{"path", p.string()}, {"kind", true}});
+        ASSERT_FALSE(k.is_error()) << p << ": " << k.error;
+        EXPECT_EQ(k.value, Json("file")) << p;
+    }
+    // Save all over the link's name writes the file it names, and the link stays.
+    CommandReply w = write((as_picked / "photo.png").string(), {7});
+    ASSERT_FALSE(w.is_error()) << w.error;
+    EXPECT_EQ(contents(picked / "sub" / "real.png"), Bytes{7});
+    EXPECT_TRUE(stdfs::is_symlink(picked / "photo.png"));
+    ASSERT_FALSE(write((as_picked / "folder" / "new.png").string(), {8}).is_error());
+    EXPECT_EQ(contents(picked / "sub" / "new.png"), Bytes{8});
+    EXPECT_THAT(call("read_file", {{"path", (as_picked / "out.png").string()}}).error, HasSubstr("symbolic link"));
+    EXPECT_THAT(write((as_picked / "out.png").string(), {6}).error, HasSubstr("symbolic link"));
+    EXPECT_EQ(contents(outside / "secret.png"), (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reached, FsThroughALinkedPath,
+    ::testing::Values(LinkedFolder{"home_through_a_link",
+                                   [](const stdfs::path& base, const stdfs::path&) {
+                                       stdfs::create_directory_symlink(base, base / "home");
+                                       return base / "home" / "picked";
+                                   }},
+                      LinkedFolder{"picked_folder_is_a_link",
+                                   [](const stdfs::path& base, const stdfs::path& picked) {
+                                       stdfs::create_directory_symlink(picked, base / "linked");
+                                       return base / "linked";
+                                   }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // The walk the resolution falls back to where the kernel lacks openat2 gives the same answers.
 TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
     put(outside / "secret.png", "secret");
@@ -393,7 +447,7 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
                           Case{"sub/real.png", 0}, Case{"loop1.png", ELOOP}, Case{"missing.png", ENOENT}}) {
         for (bool kernel_first : {true, false}) {
             int err = -1;
-            UniqueFd fd = open_beneath(root.get(), picked, c.relative, O_RDONLY, err, kernel_first);
+            UniqueFd fd = open_beneath(root.get(), {picked, stdfs::canonical(picked)}, c.relative, O_RDONLY, err, kernel_first);
             EXPECT_EQ(err, c.err) << c.relative << (kernel_first ? " (openat2)" : " (walk)");
             EXPECT_EQ(fd.valid(), c.err == 0) << c.relative;
         }

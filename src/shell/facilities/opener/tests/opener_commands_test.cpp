@@ -1,17 +1,52 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "opener_commands.hpp"
+#include "qz_kit/logging/logging.hpp"
+#include "test_support/temp_folder.hpp"
+#include "url_encoding.hpp"
 
 using namespace morwick;
+namespace fs = std::filesystem;
 
 namespace {
 
+// The whole process logs into one temporary folder, set up before the first test.
+class LoggingEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        folder.emplace("opener");
+        qz_kit::logging::init_logging(folder->path() / "logs", "morwick_desktop_lib=info", "0.0.1");
+    }
+    void TearDown() override { folder.reset(); }
+    static inline std::optional<morwick::testing::TempFolder> folder;
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
+
+std::string logged() {
+    qz_kit::logging::drain_logs(std::chrono::seconds(10));
+    std::string text;
+    for (const auto& e : fs::directory_iterator(LoggingEnvironment::folder->path() / "logs")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        text += s.str();
+    }
+    return text;
+}
+
 struct Opened {
     std::string url;
-    bool allowed;
+    // What the system's handler is given; nothing when the address is refused.
+    std::optional<std::string> launched;
+    // The refusal's text, for a refused address; the scope's own when empty.
+    std::string refusal = "";
 };
 
 void PrintTo(const Opened& o, std::ostream* os) { *os << '"' << o.url << '"'; }
@@ -29,31 +64,47 @@ protected:
     permissions::GlobalScopes scopes = permissions::main_global_scopes();
     std::vector<std::string> launched;
     std::optional<std::string> launch_failure;
-    CommandHandler handler = opener_facility::make_opener_handler(scopes, [this](const std::string& url) -> Result<void> {
-        launched.push_back(url);
-        if (launch_failure) return error(*launch_failure);
-        return {};
-    });
+    CommandHandler handler =
+        opener_facility::make_opener_handler(scopes, shell::encoded_url, [this](const std::string& url) -> Result<void> {
+            launched.push_back(url);
+            if (launch_failure) return error(*launch_failure);
+            return {};
+        });
 };
 
-TEST_P(OpenUrl, OnlyTheDefaultKindsReachTheSystem) {
-    auto reply = call({{"url", GetParam().url}});
+// Addresses as the web view writes a link's href: the system's handler gets them encoded, and only
+// the kinds the opener's scope takes; a refusal is logged, as the page's links drop it.
+TEST_P(OpenUrl, OnlyTheDefaultKindsReachTheSystemEncoded) {
+    const auto& c = GetParam();
+    auto reply = call({{"url", c.url}});
     ASSERT_TRUE(reply);
-    EXPECT_EQ(!reply->is_error(), GetParam().allowed) << reply->error;
-    EXPECT_EQ(launched, GetParam().allowed ? std::vector<std::string>{GetParam().url} : std::vector<std::string>{});
-    if (!GetParam().allowed) { EXPECT_EQ(reply->error, "Not allowed to open url " + GetParam().url); }
+    EXPECT_EQ(!reply->is_error(), c.launched.has_value()) << reply->error;
+    EXPECT_EQ(launched, c.launched ? std::vector<std::string>{*c.launched} : std::vector<std::string>{});
+    if (c.launched) return;
+    const std::string refusal = c.refusal.empty() ? "Not allowed to open url " + c.url : c.refusal;
+    EXPECT_THAT(reply->error, ::testing::StartsWith(refusal));
+    EXPECT_THAT(logged(), ::testing::HasSubstr(" WARN morwick_desktop_lib::logging: open_url: " + reply->error + "\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, OpenUrl,
-                         ::testing::Values(Opened{"https://example.com/terms", true},
-                                           Opened{"http://example.com", true},
-                                           Opened{"mailto:support@example.com?subject=Zentrova%20Problem%20Report", true},
-                                           Opened{"tel:+4930123456", true},
-                                           Opened{"file:///etc/passwd", false},
-                                           Opened{"javascript:alert(1)", false},
-                                           Opened{"data:text/html,hi", false},
-                                           Opened{"/usr/bin/xterm", false},
-                                           Opened{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Urls, OpenUrl,
+    ::testing::Values(
+        Opened{"https://example.com/terms", "https://example.com/terms"},
+        Opened{"http://example.com", "http://example.com"},
+        Opened{"mailto:support@example.com?subject=Zentrova%20Problem%20Report",
+               "mailto:support@example.com?subject=Zentrova%20Problem%20Report"},
+        Opened{"tel:+4930123456", "tel:+4930123456"},
+        Opened{"https://example.com/search?q=a|b", "https://example.com/search?q=a%7Cb"},
+        Opened{"https://example.com/50%off", "https://example.com/50%25off"},
+        Opened{"https://example.com/{x}^y", "https://example.com/%7Bx%7D%5Ey"},
+        Opened{"https://example.com/caf\xc3\xa9", "https://example.com/caf%C3%A9"},
+        Opened{"file:///etc/passwd", std::nullopt},
+        Opened{"javascript:alert('a|b')", std::nullopt},
+        Opened{"JavaScript:alert(1)", std::nullopt},
+        Opened{"data:text/html,hi", std::nullopt},
+        Opened{"/usr/bin/xterm", std::nullopt},
+        Opened{"", std::nullopt},
+        Opened{"http://[::1", std::nullopt, "Failed to open url http://[::1: malformed url"}));
 
 TEST_F(OpenUrl, RefusesAChosenProgramAndReportsALaunchFailure) {
     auto with = call({{"url", "https://example.com"}, {"with", "firefox"}});
@@ -63,6 +114,7 @@ TEST_F(OpenUrl, RefusesAChosenProgramAndReportsALaunchFailure) {
     auto failed = call({{"url", "https://example.com"}});
     ASSERT_TRUE(failed && failed->is_error());
     EXPECT_EQ(failed->error, "Failed to open url https://example.com: No such file or directory");
+    EXPECT_THAT(logged(), ::testing::HasSubstr("open_url: Failed to open url https://example.com: No such file or directory\n"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,6 +166,14 @@ exec sleep 30
         pid_t next = 0;
         std::ifstream(marker) >> next;
         ASSERT_GT(next, 0) << c.name;
+        // Looked at once it sleeps: while its loader runs, a closed stream's number may briefly hold a library.
+        const auto asleep = [next] {
+            std::ifstream stat("/proc/" + std::to_string(next) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const auto close = text.rfind(')');
+            return text.find("(sleep)") != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+        };
+        for (int i = 0; i < 200 && !asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Links resolved on both sides: the kernel names the real path, the temporary folder may lie under a link.
         const auto stream = [next](int fd) {
             std::error_code ec;
@@ -264,44 +273,100 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-// A descriptor opened before the soft limit was lowered stays open above it; the waiting child
-// closes it too, with close_range and on a kernel without it.
-TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveTheSoftLimit) {
+// A descriptor opened before a limit was lowered stays open above it; the waiting child closes
+// it too, with close_range and on a kernel without it.
+TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveALoweredLimit) {
     using process_facility::InheritedClosing;
-    constexpr int above_soft = 200;
-    constexpr rlim_t lowered_soft = 64;
+    struct Case {
+        const char* label;
+        int above;        // the descriptor opened before the limit was lowered
+        rlimit lowered;   // {soft, hard}; 0 for the hard limit as it was
+    };
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max <= above_soft) GTEST_SKIP() << "the hard limit leaves no room above the soft one";
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    for (const auto closing : {InheritedClosing::close_range_first, InheritedClosing::one_by_one}) {
-        const char* label = closing == InheritedClosing::one_by_one ? "one by one" : "close_range";
-        const auto prepare = [limit] {
-            const rlimit raised{limit.rlim_max, limit.rlim_max};
-            ::setrlimit(RLIMIT_NOFILE, &raised);
-            ::dup2(STDIN_FILENO, above_soft);
-            const rlimit lowered{lowered_soft, limit.rlim_max};
-            ::setrlimit(RLIMIT_NOFILE, &lowered);
+    std::string no_room;
+    for (const Case c : {Case{"soft", 200, {64, 0}}, Case{"hard", 5000, {1024, 1024}}}) {
+        if (limit.rlim_max <= static_cast<rlim_t>(c.above)) {
+            no_room += std::string(" ") + c.label;
+            continue;
+        }
+        for (const auto closing : {InheritedClosing::close_range_first, InheritedClosing::listed}) {
+            const std::string label = std::string(c.label) + (closing == InheritedClosing::listed ? ", listed" : ", close_range");
+            const auto prepare = [limit, c] {
+                const rlimit raised{limit.rlim_max, limit.rlim_max};
+                ::setrlimit(RLIMIT_NOFILE, &raised);
+                ::dup2(STDIN_FILENO, c.above);
+                const rlimit lowered{c.lowered.rlim_cur, c.lowered.rlim_max ? c.lowered.rlim_max : limit.rlim_max};
+                ::setrlimit(RLIMIT_NOFILE, &lowered);
+            };
+            const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"}, closing);
+            ASSERT_GT(caller.pid, 0) << label;
+            pid_t waiting = 0;
+            for (int i = 0; i < 200 && waiting == 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+                waiting = child_of(caller.pid);
+            ASSERT_NE(waiting, 0) << label;
+            // Once the child has closed what it closes, only its own pipe stays.
+            std::vector<int> held;
+            for (int i = 0; i < 200 && held.size() != 1; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+                held = descriptors_above_stdio(waiting);
+            EXPECT_EQ(held.size(), 1u) << label;
+            EXPECT_EQ(std::ranges::count(held, c.above), 0) << label;
+            ::kill(waiting, SIGKILL);
+            ::close(caller.release);
+            int status = 0;
+            ::waitpid(caller.pid, &status, 0);
+            ::waitpid(waiting, &status, 0);
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    if (!no_room.empty()) GTEST_SKIP() << "the hard limit leaves no room above the lowered one:" << no_room;
+}
+
+// Whatever the caller ignored or blocked (the web engine ignores SIGPIPE), the next program starts
+// as from the user's shell. It is an awk script that writes its own "SigBlk" and "SigIgn" lines,
+// as a shell would clear its mask as it starts.
+TEST(RestartAfterExit, TheNextProgramStartsWithNoSignalIgnoredOrBlocked) {
+    struct Case {
+        const char* label;
+        std::vector<int> ignored;
+        std::vector<int> blocked;
+    };
+    const Case cases[] = {
+        {"SIGPIPE ignored, as the web engine does", {SIGPIPE}, {}},
+        {"SIGHUP ignored and SIGUSR1 blocked", {SIGHUP}, {SIGUSR1}},
+    };
+    for (const auto& c : cases) {
+        const morwick::testing::TempFolder temp("restart-signals");
+        const fs::path marker = temp / "marker", part = temp / "marker.part";
+        const fs::path script = temp / "next.awk";
+        std::ofstream(script) << "#!/usr/bin/awk -f\nBEGIN {\n"
+                              << "  while ((getline line < \"/proc/self/status\") > 0) if (line ~ /^Sig(Blk|Ign):/) print line > \""
+                              << part.string() << "\"\n  close(\"" << part.string() << "\")\n  system(\"mv '" << part.string()
+                              << "' '" << marker.string() << "'\")\n}\n";
+        fs::permissions(script, fs::perms(0755));
+        const auto prepare = [&c] {
+            struct sigaction ignore{};
+            ignore.sa_handler = SIG_IGN;
+            for (const int number : c.ignored) ::sigaction(number, &ignore, nullptr);
+            sigset_t mask;
+            sigemptyset(&mask);
+            for (const int number : c.blocked) sigaddset(&mask, number);
+            ::sigprocmask(SIG_BLOCK, &mask, nullptr);
         };
-        const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"}, closing);
-        ASSERT_GT(caller.pid, 0) << label;
-        pid_t waiting = 0;
-        for (int i = 0; i < 200 && waiting == 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-            waiting = child_of(caller.pid);
-        ASSERT_NE(waiting, 0) << label;
-        // Once the child has closed what it closes, only its own pipe stays.
-        std::vector<int> held;
-        for (int i = 0; i < 200 && held.size() != 1; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-            held = descriptors_above_stdio(waiting);
-        EXPECT_EQ(held.size(), 1u) << label;
-        EXPECT_EQ(std::ranges::count(held, above_soft), 0) << label;
-        ::kill(waiting, SIGKILL);
+        const Caller caller = start_caller(prepare, script.string(), {script.string()});
+        ASSERT_GT(caller.pid, 0) << c.label;
         ::close(caller.release);
         int status = 0;
         ::waitpid(caller.pid, &status, 0);
-        ::waitpid(waiting, &status, 0);
+        for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream in(marker);
+        const std::string lines((std::istreambuf_iterator<char>(in)), {});
+        unsigned long long blocked = ~0ULL, ignored = ~0ULL;
+        ASSERT_EQ(std::sscanf(lines.c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored), 2) << c.label << ": " << lines;
+        EXPECT_EQ(blocked, 0u) << c.label;
+        EXPECT_EQ(ignored, 0u) << c.label;
     }
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(OwnArguments, AreTheProcessCommandLineOrWhatMainReceived) {
