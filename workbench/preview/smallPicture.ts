@@ -3,7 +3,7 @@
 // pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
 // picture is made by the HEIC decoder straight from the decoded pixels.
 import type { ImageSize } from '../../engine/records';
-import { DecoderFailure, isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
+import { isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
 
@@ -146,9 +146,9 @@ async function fromDecoder(id: number, job: Job, file: File): Promise<void> {
   const priority = job.priority === 'now' ? 'view' : 'rail';
   try {
     finish(id, { picture: await requestHeicSmallPicture(file, job.width, QUALITY[job.priority], priority).picture, unreadable: false });
-  } catch (error) {
-    // A decoder that died says nothing of the file: the next request tries again.
-    finish(id, { picture: null, unreadable: true }, !(error instanceof DecoderFailure));
+  } catch {
+    // Not kept: the decoder's queue remembers a file it cannot read, and one that died says nothing of it.
+    finish(id, { picture: null, unreadable: true }, false);
   }
 }
 
