@@ -129,14 +129,14 @@ describe('a decoder that cannot be had', () => {
     });
     const lines: string[] = [];
     heicModule.setDecoderLog((failure) => lines.push(String(failure)));
-    const failures: (readonly [string, string])[] = [];
+    const failures: string[] = [];
     for (let i = 0; i < 3; i++) {
       const conversion = heicModule.requestHeicConversion(new File([new Uint8Array(4)], `IMG_${i}.HEIC`));
       if (fault === 'load') FakeDecoder.busy()[0].answer('not loaded');
-      failures.push(await settled(conversion.picture));
+      failures.push((await settled(conversion.picture))[0]);
     }
     restore();
-    expect(failures.map((f) => f[0])).toEqual(['DecoderFailure', 'DecoderFailure', 'DecoderFailure']);
+    expect(failures).toEqual(['DecoderFailure', 'DecoderFailure', 'DecoderFailure']);
     expect(lines).toEqual([fault === 'start' ? 'DecoderFailure: worker script missing' : 'DecoderFailure: not loaded']);
   });
 });

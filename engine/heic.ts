@@ -103,6 +103,11 @@ function unavailable(kind: Unavailable, failure: DecoderFailure): DecoderFailure
   return failure;
 }
 
+/** Why libheif could not read the file, when it was tried and found unreadable. */
+export function unreadableError(file: File): Error | undefined {
+  return unreadable.get(file);
+}
+
 /** Forgets what was found unreadable of files no longer listed. */
 export function keepUnreadable(listed: readonly File[]): void {
   const keep = new Set(listed);
@@ -143,7 +148,7 @@ export function requestHeicSmallPicture(file: File, width: number, quality: Resi
 }
 
 function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | DecodedPixels) => T): HeicConversion<T> {
-  const known = unreadable.get(file);
+  const known = unreadableError(file);
   if (known) return failed(known);
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {

@@ -3,7 +3,7 @@
 // a live render, a run or stitch until the engine is done with it, a rail row until its small picture is
 // made. Holders of one file share one conversion.
 import { useEffect, useState } from 'react';
-import { isHeicFile, keepUnreadable, requestHeicConversion, requestHeicPixels, type ConversionPriority, type HeicConversion } from '../engine/heic';
+import { isHeicFile, keepUnreadable, requestHeicConversion, unreadableError, requestHeicPixels, type ConversionPriority, type HeicConversion } from '../engine/heic';
 import type { DecodedPicture } from '../engine/protocol';
 
 interface Entry {
@@ -23,9 +23,14 @@ export interface HeldPicture<T = File> {
 
 const NOTHING = () => {};
 
-// A file the decoder found unreadable is answered by the decoder's queue at once, for every need.
 function known(file: File): HeldPicture | null {
-  return isHeicFile(file) ? null : { picture: Promise.resolve(file), release: NOTHING };
+  if (!isHeicFile(file)) return { picture: Promise.resolve(file), release: NOTHING };
+  const failure = unreadableError(file);
+  if (!failure) return null;
+  const picture = Promise.reject(failure);
+  // Each reader handles the failure; the promise itself must not count as unhandled.
+  picture.catch(NOTHING);
+  return { picture, release: NOTHING };
 }
 
 /**
