@@ -204,7 +204,8 @@ function pump(): void {
 /** A free decoder, made when there is room; `fresh`: one that has converted nothing yet, so its heap is small. */
 function freeDecoder(fresh: boolean): Decoder | null {
   for (const decoder of decoders) if (!decoder.job && !(fresh && decoder.used)) return decoder;
-  const spent = fresh ? [...decoders].find((decoder) => !decoder.job) : undefined;
+  // Room for a fresh one is made by ending a spent one that idles.
+  const spent = fresh && decoders.size >= DECODER_WORKERS ? [...decoders].find((decoder) => !decoder.job) : undefined;
   if (spent) end(spent);
   if (decoders.size >= DECODER_WORKERS) return null;
   let worker: Worker;
