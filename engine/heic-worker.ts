@@ -4,7 +4,7 @@
 // is unusable: it says so in its answer and the page ends it.
 import type { LibHeif } from 'libheif-js/libheif-wasm/libheif-bundle.mjs';
 import { decodeHeic, loadLibheif, UnreadablePicture } from './heic-decode';
-import type { HeicRequest, HeicResponse } from './protocol';
+import type { HeicFailure, HeicRequest, HeicResponse } from './protocol';
 import { errorText } from './records';
 import { holdLifeLock } from './worker-life';
 
@@ -13,20 +13,20 @@ const scope = globalThis as unknown as DedicatedWorkerGlobalScope;
 let decoder: Promise<LibHeif> | null = null;
 
 async function convert({ id, heic, output }: HeicRequest): Promise<{ response: HeicResponse; transfer: Transferable[] }> {
-  const failed = (error: unknown, decoderFailed: boolean) => ({ response: { id, ok: false as const, error: errorText(error), decoderFailed }, transfer: [] });
+  const failed = (error: unknown, failure: HeicFailure) => ({ response: { id, ok: false as const, error: errorText(error), failure }, transfer: [] });
   let libheif: LibHeif;
   try {
     decoder ??= loadLibheif();
     libheif = await decoder;
   } catch (error) {
     decoder = null;
-    return failed(error, true);
+    return failed(error, 'load');
   }
   try {
     const made = await decodeHeic(libheif, heic, output);
     return { response: { id, ok: true, made }, transfer: made instanceof Blob ? [] : [made.pixels] };
   } catch (error) {
-    return failed(error, !(error instanceof UnreadablePicture));
+    return failed(error, error instanceof UnreadablePicture ? 'picture' : 'decoder');
   }
 }
 

@@ -62,21 +62,38 @@ describe('the decoder queue', () => {
     expect(FakeDecoder.made).toHaveLength(DECODER_WORKERS);
   });
 
+  // Each answer goes to the decoder busy with the conversion then.
   test.each([
-    ['png', ['ok'], false],
-    ['unreadable', ['Error', 'unreadable'], false],
-    ['decoder died', ['DecoderFailure', 'decoder died'], true],
-    ['crash', ['DecoderFailure', 'the HEIC decoder stopped'], true],
-  ] as const)('an answer of %s settles the conversion as %j; the worker is ended: %s', async (reply, outcome, ended) => {
+    [['png'], ['ok', 'a.png'], false],
+    [['unreadable', 'unreadable'], ['Error', 'unreadable'], true],
+    [['unreadable', 'png'], ['ok', 'a.png'], true],
+    [['decoder died'], ['DecoderFailure', 'decoder died'], true],
+    [['not loaded'], ['DecoderFailure', 'not loaded'], true],
+    [['crash'], ['DecoderFailure', 'the HEIC decoder stopped'], true],
+    [['unreadable answer'], ['DecoderFailure', 'the HEIC decoder stopped'], true],
+  ] as const)('answers %j settle the conversion as %j; the first worker is ended: %s', async (replies, outcome, ended) => {
     const conversion = requestHeicConversion(heic('a.heic'));
-    FakeDecoder.made[0].answer(reply);
+    for (const reply of replies) FakeDecoder.busy()[0].answer(reply);
     const result = await settled(conversion.picture);
-    expect(result[0]).toBe(outcome[0]);
-    if (outcome.length > 1) expect(result[1]).toBe(outcome[1]);
+    expect([result[0], result[0] === 'ok' ? (result[1] as File).name : result[1]]).toEqual(outcome);
     expect(FakeDecoder.made[0].ended).toBe(ended);
+    // A refused picture is tried again in a decoder of its own.
+    expect(FakeDecoder.made.length).toBe(replies.length);
     // The next conversion gets a working decoder either way.
     const next = requestHeicConversion(heic('b.heic'));
     FakeDecoder.busy()[0].answer('png');
+    expect((await next.picture).name).toBe('b.png');
+  });
+
+  test.each(['error', 'messageerror'] as const)('a decoder with an %s event between conversions is ended and never asked again', async (event) => {
+    const first = requestHeicConversion(heic('a.heic'));
+    FakeDecoder.made[0].answer('png');
+    await first.picture;
+    FakeDecoder.made[0].die(event);
+    expect(FakeDecoder.made[0].ended).toBe(true);
+    const next = requestHeicConversion(heic('b.heic'));
+    expect(FakeDecoder.made.map((d) => d.asked.map((a) => a.name))).toEqual([[], ['b.heic']]);
+    FakeDecoder.made[1].answer('png');
     expect((await next.picture).name).toBe('b.png');
   });
 
@@ -95,5 +112,31 @@ describe('the decoder queue', () => {
     expect(FakeDecoder.made.every((d) => d.ended)).toBe(true);
     requestHeicConversion(heic('later.heic'));
     expect(liveDecoders()).toBe(1);
+  });
+});
+
+describe('a decoder that cannot be had', () => {
+  test.each([
+    ['its worker does not start', 'start'],
+    ['libheif does not load', 'load'],
+  ] as const)('(%s) fails every file and is logged once', async (_label, fault) => {
+    vi.resetModules();
+    const heicModule = await import('./heic');
+    FakeDecoder.made = [];
+    const restore = heicModule.setDecoderFactory(() => {
+      if (fault === 'start') throw new Error('worker script missing');
+      return new FakeDecoder() as unknown as Worker;
+    });
+    const lines: string[] = [];
+    heicModule.setDecoderLog((failure) => lines.push(String(failure)));
+    const failures: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      const conversion = heicModule.requestHeicConversion(new File([new Uint8Array(4)], `IMG_${i}.HEIC`));
+      if (fault === 'load') FakeDecoder.busy()[0].answer('not loaded');
+      failures.push((await settled(conversion.picture))[0]);
+    }
+    restore();
+    expect(failures).toEqual(['DecoderFailure', 'DecoderFailure', 'DecoderFailure']);
+    expect(lines).toEqual([fault === 'start' ? 'DecoderFailure: worker script missing' : 'DecoderFailure: not loaded']);
   });
 });

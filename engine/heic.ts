@@ -2,7 +2,7 @@
 // pixels a run hands to the engine, or into small pictures. Conversions queue by what they are for (the
 // picture the user looks at, then a run, then the rail), only a few run at once, and a decoder worker
 // with nothing left to convert ends so its memory goes back.
-import type { DecodedPicture, DecodedPixels, HeicOutput, HeicRequest, HeicResponse } from './protocol';
+import type { DecodedPicture, DecodedPixels, HeicFailure, HeicOutput, HeicRequest, HeicResponse } from './protocol';
 import { watchWorkerLife } from './runner';
 
 /** What a conversion is for, most urgent first. */
@@ -29,7 +29,12 @@ export function isHeicFile(file: Blob & { name?: string }): boolean {
  * The decoder could not be loaded or died while converting: nothing is known of the file, so the next
  * need tries it again.
  */
-export class DecoderFailure extends Error {}
+export class DecoderFailure extends Error {
+  override name = 'DecoderFailure';
+}
+
+/** A decoder that cannot be had at all: its worker does not start, or libheif does not load in it. */
+type Unavailable = 'start' | 'load';
 
 /** A queued or running conversion. */
 export interface HeicConversion<T = File> {
@@ -45,6 +50,8 @@ interface Job {
   output: HeicOutput;
   rank: number;
   serial: number;
+  /** libheif refused the picture once already, in another decoder. */
+  refused: boolean;
   resolve(made: Blob | DecodedPixels): void;
   reject(error: Error): void;
 }
@@ -52,6 +59,9 @@ interface Job {
 interface Decoder {
   worker: Worker;
   job: Job | null;
+  /** The request of the job it runs. */
+  request: number;
+  used: boolean;
   idle: ReturnType<typeof setTimeout> | null;
 }
 
@@ -64,6 +74,10 @@ let serial = 0;
 let requestId = 0;
 
 let decoderSerial = 0;
+// Files libheif could not read, whoever asked: every later need fails at once while they are listed.
+const unreadable = new Map<File, Error>();
+let log: (failure: DecoderFailure) => void = () => {};
+const logged = new Set<Unavailable>();
 
 function createDecoderWorker(): Worker {
   // A unique name doubles as the worker's life lock.
@@ -71,6 +85,33 @@ function createDecoderWorker(): Worker {
   const worker = new Worker(new URL('./heic-worker.ts', import.meta.url), { type: 'module', name });
   watchWorkerLife(worker, name);
   return worker;
+}
+
+/**
+ * Where a decoder that cannot be had is told: once per kind in the page's life, so that a packaging
+ * fault reads as one line, not as one per file.
+ */
+export function setDecoderLog(to: (failure: DecoderFailure) => void): void {
+  log = to;
+}
+
+function unavailable(kind: Unavailable, failure: DecoderFailure): DecoderFailure {
+  if (!logged.has(kind)) {
+    logged.add(kind);
+    log(failure);
+  }
+  return failure;
+}
+
+/** Why libheif could not read the file, when it was tried and found unreadable. */
+export function unreadableError(file: File): Error | undefined {
+  return unreadable.get(file);
+}
+
+/** Forgets what was found unreadable of files no longer listed. */
+export function keepUnreadable(listed: readonly File[]): void {
+  const keep = new Set(listed);
+  for (const file of unreadable.keys()) if (!keep.has(file)) unreadable.delete(file);
 }
 
 /** Replaces how decoder workers are made, for tests; returns the way back. */
@@ -107,9 +148,11 @@ export function requestHeicSmallPicture(file: File, width: number, quality: Resi
 }
 
 function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority, made: (made: Blob | DecodedPixels) => T): HeicConversion<T> {
+  const known = unreadableError(file);
+  if (known) return failed(known);
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {
-    job = { file, output, rank: RANK[priority], serial: serial++, resolve: (blob) => resolve(made(blob)), reject };
+    job = { file, output, rank: RANK[priority], serial: serial++, refused: false, resolve: (blob) => resolve(made(blob)), reject };
   });
   queue.push(job);
   pump();
@@ -129,86 +172,124 @@ function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority
   };
 }
 
+function failed<T>(error: Error): HeicConversion<T> {
+  const picture = Promise.reject(error);
+  // Each reader handles the failure; the promise itself must not count as unhandled.
+  picture.catch(() => {});
+  return { picture, prioritize() {}, withdraw: () => false };
+}
+
 export function convertHeicToPng(file: File, priority: ConversionPriority = 'run'): Promise<File> {
   return requestHeicConversion(file, priority).picture;
 }
 
-function takeNext(): Job | undefined {
-  if (queue.length === 0) return undefined;
+function nextAt(): number {
   let best = 0;
   for (let i = 1; i < queue.length; i++) {
     const a = queue[i];
     const b = queue[best];
     if (a.rank < b.rank || (a.rank === b.rank && a.serial < b.serial)) best = i;
   }
-  return queue.splice(best, 1)[0];
+  return best;
 }
 
 function pump(): void {
   while (queue.length > 0) {
-    const decoder = freeDecoder();
+    const decoder = freeDecoder(queue[nextAt()].refused);
     if (!decoder) return;
-    start(decoder, takeNext()!);
+    start(decoder, queue.splice(nextAt(), 1)[0]);
   }
 }
 
-function freeDecoder(): Decoder | null {
-  for (const decoder of decoders) if (!decoder.job) return decoder;
+/** A free decoder, made when there is room; `fresh`: one that has converted nothing yet, so its heap is small. */
+function freeDecoder(fresh: boolean): Decoder | null {
+  for (const decoder of decoders) if (!decoder.job && !(fresh && decoder.used)) return decoder;
+  // Room for a fresh one is made by ending a spent one that idles.
+  const spent = fresh && decoders.size >= DECODER_WORKERS ? [...decoders].find((decoder) => !decoder.job) : undefined;
+  if (spent) end(spent);
   if (decoders.size >= DECODER_WORKERS) return null;
   let worker: Worker;
   try {
     worker = spawn();
   } catch (error) {
-    failQueued(error);
+    failQueued(unavailable('start', new DecoderFailure(error instanceof Error ? error.message : String(error))));
     return null;
   }
-  const decoder: Decoder = { worker, job: null, idle: null };
+  const decoder: Decoder = { worker, job: null, request: -1, used: false, idle: null };
   decoders.add(decoder);
+  watch(decoder);
   return decoder;
 }
 
 // Without a way to start a decoder nothing queued can be converted.
-function failQueued(error: unknown): void {
-  const failure = new DecoderFailure(error instanceof Error ? error.message : String(error));
+function failQueued(failure: DecoderFailure): void {
   for (const job of queue.splice(0)) job.reject(failure);
+}
+
+/**
+ * Listens to the decoder for its whole life: a worker that dies, or whose answer cannot be read, is
+ * ended at once, with or without a job, so nothing is ever posted to it again.
+ */
+function watch(decoder: Decoder): void {
+  const { worker } = decoder;
+  worker.addEventListener('message', (event: MessageEvent<HeicResponse | null>) => {
+    const reply = event.data;
+    if (!decoder.job || reply?.id !== decoder.request) return;
+    if (reply.ok) settle(decoder, { made: reply.made });
+    else settle(decoder, { error: reply.error, failure: reply.failure });
+  });
+  const onDeath = (event: Event) => {
+    event.preventDefault();
+    const message = (event as Partial<ErrorEvent>).message || 'the HEIC decoder stopped';
+    if (!decoders.has(decoder)) return;
+    if (decoder.job) settle(decoder, { error: message, failure: 'decoder' });
+    else end(decoder);
+  };
+  worker.addEventListener('error', onDeath);
+  worker.addEventListener('messageerror', onDeath);
 }
 
 function start(decoder: Decoder, job: Job): void {
   if (decoder.idle) clearTimeout(decoder.idle);
   decoder.idle = null;
   decoder.job = job;
-  const id = requestId++;
-  const { worker } = decoder;
-  const settle = (outcome: { made: Blob | DecodedPixels } | { error: Error }) => {
-    worker.removeEventListener('message', onMessage);
-    worker.removeEventListener('error', onError);
-    decoder.job = null;
-    if ('made' in outcome) job.resolve(outcome.made);
-    else {
-      // A worker whose decoder failed is not trusted with another picture.
-      if (outcome.error instanceof DecoderFailure) end(decoder);
-      job.reject(outcome.error);
-    }
-    pump();
-    settleIdle();
-  };
-  const onMessage = (event: MessageEvent<HeicResponse | null>) => {
-    const reply = event.data;
-    if (reply?.id !== id) return;
-    if (reply.ok) settle({ made: reply.made });
-    else settle({ error: reply.decoderFailed ? new DecoderFailure(reply.error) : new Error(reply.error) });
-  };
-  const onError = (event: Event) => {
-    event.preventDefault();
-    settle({ error: new DecoderFailure((event as ErrorEvent).message || 'the HEIC decoder stopped') });
-  };
-  worker.addEventListener('message', onMessage);
-  worker.addEventListener('error', onError);
+  decoder.used = true;
+  decoder.request = requestId++;
   try {
-    worker.postMessage({ id, heic: job.file, output: job.output } satisfies HeicRequest);
+    decoder.worker.postMessage({ id: decoder.request, heic: job.file, output: job.output } satisfies HeicRequest);
   } catch (error) {
-    settle({ error: new DecoderFailure(error instanceof Error ? error.message : String(error)) });
+    settle(decoder, { error: error instanceof Error ? error.message : String(error), failure: 'decoder' });
   }
+}
+
+function settle(decoder: Decoder, outcome: { made: Blob | DecodedPixels } | { error: string; failure: HeicFailure }): void {
+  const job = decoder.job!;
+  decoder.job = null;
+  if ('made' in outcome) job.resolve(outcome.made);
+  else if (outcome.failure === 'picture') refuse(decoder, job, new Error(outcome.error));
+  else {
+    // A worker whose decoder failed is not trusted with another picture.
+    end(decoder);
+    const failure = new DecoderFailure(outcome.error);
+    job.reject(outcome.failure === 'load' ? unavailable('load', failure) : failure);
+  }
+  pump();
+  settleIdle();
+}
+
+/**
+ * libheif's refusal may be its heap failing to grow (it says so as it says any other error): the
+ * picture gets one more try in a fresh decoder before it counts as unreadable.
+ */
+function refuse(decoder: Decoder, job: Job, error: Error): void {
+  if (job.refused) {
+    unreadable.set(job.file, error);
+    job.reject(error);
+    return;
+  }
+  job.refused = true;
+  end(decoder);
+  queue.push(job);
 }
 
 function end(decoder: Decoder): void {

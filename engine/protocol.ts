@@ -70,10 +70,13 @@ export interface HeicRequest {
 }
 
 /**
- * Pixels come handed over; a PNG file or a small picture comes as a blob. `decoderFailed`: the decoder
- * could not be loaded or died on the way (an abort, out of memory), which says nothing about the
- * picture; the worker is unusable after it.
+ * Why a conversion failed: libheif's answer for this picture ('picture'), the decoder died on the way
+ * ('decoder': an abort, out of memory), or libheif could not be loaded at all ('load'). The last two say
+ * nothing about the picture, and the worker is unusable after them.
  */
+export type HeicFailure = 'picture' | 'decoder' | 'load';
+
+/** Pixels come handed over; a PNG file or a small picture comes as a blob. */
 export type HeicResponse =
   | { id: number; ok: true; made: Blob | DecodedPixels }
-  | { id: number; ok: false; error: string; decoderFailed: boolean };
+  | { id: number; ok: false; error: string; failure: HeicFailure };

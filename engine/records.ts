@@ -129,6 +129,11 @@ export interface BatchReport {
   errors: BatchError[];
 }
 
+/** The runner's report: beside each result, the input it came from, counted in the order the inputs were given. */
+export interface SourceReport extends BatchReport {
+  inputs: number[];
+}
+
 export interface IcoEntry {
   size: number;
   png: Uint8Array;

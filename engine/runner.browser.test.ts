@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { checkerboard, quadrants, readPixels, solid } from './fixtures/pictures';
 import type { DecodedPicture, WorkerRequest, WorkerResponse } from './protocol';
-import type { BatchReport, ProcessOptions, ProcessResult } from './records';
+import type { ProcessOptions, ProcessResult, SourceReport } from './records';
 import { canUseWorkers, runBatch, runInWorker, runPool, runSequential, watchWorkerLife, type WorkerFactory } from './runner';
 
 const png: ProcessOptions = { output: { format: 'image/png' } };
@@ -21,8 +21,9 @@ async function threeWithBadMiddle(): Promise<File[]> {
   return [await quadrants(8, 6, 'a.png'), notImage(), await solid(5, 9, '#123456', 'c.jpg', 'image/jpeg')];
 }
 
-function summary(report: BatchReport) {
+function summary(report: SourceReport) {
   return {
+    inputs: report.inputs,
     results: report.results.map((r) => [r.name, r.sourceName, r.width, r.height, r.format, r.blob.type]),
     errors: report.errors.map((e) => [e.name, e.message.slice(0, '无法解码图片:'.length)]),
   };
@@ -34,6 +35,7 @@ describe('runBatch on real workers', () => {
     const { calls, onProgress } = recorder();
     const report = await runBatch(await threeWithBadMiddle(), png, onProgress);
     expect(summary(report)).toEqual({
+      inputs: [0, 2],
       results: [
         ['a.png', 'a.png', 8, 6, 'image/png', 'image/png'],
         ['c.png', 'c.jpg', 5, 9, 'image/png', 'image/png'],
@@ -71,8 +73,8 @@ describe('runBatch on real workers', () => {
   test('an empty list starts nothing and reports nothing', async () => {
     const spawn = vi.fn<WorkerFactory>();
     const { calls, onProgress } = recorder();
-    expect(await runPool([], png, onProgress, 4, spawn)).toEqual({ results: [], errors: [] });
-    expect(await runBatch([], png, onProgress)).toEqual({ results: [], errors: [] });
+    expect(await runPool([], png, onProgress, 4, spawn)).toEqual({ results: [], inputs: [], errors: [] });
+    expect(await runBatch([], png, onProgress)).toEqual({ results: [], inputs: [], errors: [] });
     expect(spawn).not.toHaveBeenCalled();
     expect(calls).toEqual([]);
   });

@@ -1,7 +1,7 @@
 // Runs a list of files through the pipeline on a small pool of workers, or on the page thread.
 import { processImage } from './pipeline';
 import type { DecodedPicture, ProgressCallback, WorkerAlive, WorkerRequest, WorkerResponse } from './protocol';
-import { MESSAGES, errorText, type BatchError, type BatchReport, type ImageWatermark, type ProcessOptions, type ProcessResult } from './records';
+import { MESSAGES, errorText, type BatchError, type ImageWatermark, type ProcessOptions, type ProcessResult, type SourceReport } from './records';
 
 export type OptionsInput = ProcessOptions | ProcessOptions[];
 export type WorkerFactory = () => Worker;
@@ -33,11 +33,11 @@ export function listSource(files: readonly File[], options: OptionsInput): Batch
   };
 }
 
-export async function runBatch(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<BatchReport> {
+export async function runBatch(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<SourceReport> {
   return runSource(listSource(files, options), onProgress);
 }
 
-export async function runSource(source: BatchSource, onProgress?: ProgressCallback): Promise<BatchReport> {
+export async function runSource(source: BatchSource, onProgress?: ProgressCallback): Promise<SourceReport> {
   if (canUseWorkers()) return runSourcePool(source, onProgress, poolSize());
   return runSourceSequential(source, onProgress);
 }
@@ -56,17 +56,19 @@ export function optionsForIndex(options: OptionsInput, i: number): ProcessOption
   return options[i] ?? options[options.length - 1];
 }
 
-export async function runSequential(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<BatchReport> {
+export async function runSequential(files: File[], options: OptionsInput, onProgress?: ProgressCallback): Promise<SourceReport> {
   return runSourceSequential(listSource(files, options), onProgress);
 }
 
-async function runSourceSequential(source: BatchSource, onProgress?: ProgressCallback): Promise<BatchReport> {
+async function runSourceSequential(source: BatchSource, onProgress?: ProgressCallback): Promise<SourceReport> {
   const results: ProcessResult[] = [];
+  const inputs: number[] = [];
   const errors: BatchError[] = [];
   for (let i = 0, input = await source.next(); input; i++, input = await source.next()) {
     const { file } = input;
     try {
       results.push(await processImage(file, input.options, i));
+      inputs.push(i);
     } catch (error) {
       errors.push({ name: file.name, message: errorText(error) });
     } finally {
@@ -74,7 +76,7 @@ async function runSourceSequential(source: BatchSource, onProgress?: ProgressCal
     }
     onProgress?.(i + 1, source.total(), file.name);
   }
-  return { results, errors };
+  return { results, inputs, errors };
 }
 
 let workerSerial = 0;
@@ -176,7 +178,7 @@ export async function runPool(
   onProgress: ProgressCallback | undefined,
   size: number,
   spawn: WorkerFactory = createWorker,
-): Promise<BatchReport> {
+): Promise<SourceReport> {
   return runSourcePool(listSource(files, options), onProgress, size, spawn);
 }
 
@@ -185,7 +187,7 @@ export async function runSourcePool(
   onProgress: ProgressCallback | undefined,
   size: number,
   spawn: WorkerFactory = createWorker,
-): Promise<BatchReport> {
+): Promise<SourceReport> {
   const slots: (ProcessResult | undefined)[] = [];
   const failures: { index: number; error: BatchError }[] = [];
   let handedOut = 0;
@@ -242,8 +244,12 @@ export async function runSourcePool(
     for (const w of pool) if (!(w instanceof Error)) w.terminate();
   }
   failures.sort((a, b) => a.index - b.index);
-  return {
-    results: slots.filter((r): r is ProcessResult => r !== undefined),
-    errors: failures.map((f) => f.error),
-  };
+  const results: ProcessResult[] = [];
+  const inputs: number[] = [];
+  slots.forEach((result, i) => {
+    if (!result) return;
+    results.push(result);
+    inputs.push(i);
+  });
+  return { results, inputs, errors: failures.map((f) => f.error) };
 }

@@ -1,13 +1,6 @@
 import { expect, test } from 'vitest';
+import { pattern, STORED_PNG_CASES } from './fixtures/stored-png-cases';
 import { storedPng } from './stored-png';
-
-/** Pixels that differ everywhere: each channel a different function of the position. */
-function pattern(width: number, height: number, alpha: (x: number, y: number) => number, stride = width * 4): Uint8Array {
-  const data = new Uint8Array(stride * height).fill(7);
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width; x++) data.set([(x * 7) & 255, (y * 13) & 255, (x + y) & 255, alpha(x, y)], y * stride + x * 4);
-  return data;
-}
 
 async function decoded(png: Blob): Promise<Uint8ClampedArray> {
   const bitmap = await createImageBitmap(png, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
@@ -18,12 +11,8 @@ async function decoded(png: Blob): Promise<Uint8ClampedArray> {
   return context.getImageData(0, 0, canvas.width, canvas.height).data;
 }
 
-test.each([
-  ['opaque, written as RGB', 5, 3, () => 255, 0, 2],
-  ['with alpha, written as RGBA', 5, 3, (x: number) => (x === 2 ? 0 : 255), 0, 6],
-  ['rows wider than they are stored (a stride)', 4, 2, () => 255, 8, 2],
-  ['larger than one stored block', 300, 80, () => 255, 0, 2],
-])('%s reads back as the same pixels', async (_label, width, height, alpha, padding, colourType) => {
+// Chromium reads past a wrong Adler-32: the bytes themselves are checked in node (stored-png.test.ts).
+test.each(STORED_PNG_CASES)('%s reads back as the same pixels', async (_label, width, height, alpha, padding, colourType) => {
   const stride = width * 4 + padding;
   const data = pattern(width, height, alpha, stride);
   const png = storedPng({ width, height, stride, data });

@@ -8,6 +8,7 @@ let heldConversions: typeof import('./inputPicture').heldConversions;
 let holdInputPicture: typeof import('./inputPicture').holdInputPicture;
 let keepInputPictures: typeof import('./inputPicture').keepInputPictures;
 let holdRunPicture: typeof import('./inputPicture').holdRunPicture;
+let requestSmallPicture: typeof import('./preview/smallPicture').requestSmallPicture;
 
 const heic = (name: string) => new File([new Uint8Array(4)], name);
 const asked = () => FakeDecoder.made.flatMap((d) => d.asked.map((a) => a.name));
@@ -19,6 +20,7 @@ describe('held input pictures', () => {
     FakeDecoder.made = [];
     (await import('../engine/heic')).setDecoderFactory(() => new FakeDecoder() as unknown as Worker);
     ({ heldConversions, holdInputPicture, holdRunPicture, keepInputPictures } = await import('./inputPicture'));
+    ({ requestSmallPicture } = await import('./preview/smallPicture'));
   });
 
   test('holders of one file share a conversion, which is dropped once the last lets go', async () => {
@@ -51,14 +53,15 @@ describe('held input pictures', () => {
     expect(heldConversions()).toBe(0);
   });
 
+  // A picture libheif refuses is tried once more in a fresh decoder before it counts as unreadable.
   test.each([
-    ['decoder died', true],
-    ['crash', true],
-    ['unreadable', false],
-  ] as const)('after a failure (%s) the next need asks the decoder again: %s', async (failure, again) => {
+    [['decoder died'], true],
+    [['crash'], true],
+    [['unreadable', 'unreadable'], false],
+  ] as const)('after a failure (%j) the next need asks the decoder again: %s', async (failure, again) => {
     const file = heic('photo.heic');
     const first = holdInputPicture(file, 'view');
-    FakeDecoder.busy()[0].answer(failure);
+    for (const answer of failure) FakeDecoder.busy()[0].answer(answer);
     await expect(first.picture).rejects.toThrow();
     first.release();
     const second = holdInputPicture(file, 'view');
@@ -99,10 +102,29 @@ describe('held input pictures', () => {
     const bad = heic('bad.heic');
     const first = holdRunPicture(bad);
     FakeDecoder.busy()[0].answer('unreadable');
+    FakeDecoder.busy()[0].answer('unreadable');
     await expect(first.picture).rejects.toThrow('unreadable');
     await expect(holdRunPicture(bad).picture).rejects.toThrow('unreadable');
     await expect(holdInputPicture(bad, 'view').picture).rejects.toThrow('unreadable');
     expect(asked()).toEqual([]);
+  });
+
+  test.each(['rail picture', 'shown picture', 'run picture'] as const)('a file found unreadable for its %s is decoded for nothing else', async (first) => {
+    const file = heic('bad.heic');
+    const needs: Record<typeof first, () => Promise<string>> = {
+      'rail picture': () => new Promise((done) => requestSmallPicture(file, 40, 'idle', (o) => done(o.unreadable ? 'unreadable' : 'shown'))),
+      'shown picture': () => holdInputPicture(file, 'view').picture.then(() => 'shown', (e: Error) => e.message),
+      'run picture': () => holdRunPicture(file).picture.then(() => 'shown', (e: Error) => e.message),
+    };
+    const found = needs[first]();
+    await tick();
+    while (FakeDecoder.busy().length > 0) FakeDecoder.busy()[0].answer('unreadable');
+    await found;
+    const others = Object.entries(needs).filter(([name]) => name !== first);
+    const outcomes = others.map(([, need]) => need());
+    await tick();
+    expect(asked()).toEqual([]);
+    expect(await Promise.all(outcomes)).toEqual(others.map(([name]) => (name === 'rail picture' ? 'unreadable' : 'unreadable')));
   });
 
   test('other files are their own picture and hold nothing', async () => {

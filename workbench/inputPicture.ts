@@ -3,7 +3,7 @@
 // a live render, a run or stitch until the engine is done with it, a rail row until its small picture is
 // made. Holders of one file share one conversion.
 import { useEffect, useState } from 'react';
-import { DecoderFailure, isHeicFile, requestHeicConversion, requestHeicPixels, type ConversionPriority, type HeicConversion } from '../engine/heic';
+import { isHeicFile, keepUnreadable, requestHeicConversion, unreadableError, requestHeicPixels, type ConversionPriority, type HeicConversion } from '../engine/heic';
 import type { DecodedPicture } from '../engine/protocol';
 
 interface Entry {
@@ -13,8 +13,6 @@ interface Entry {
 }
 
 const entries = new Map<File, Entry>();
-// Files the decoder cannot read stay failed while they are listed; a decoder that died is tried again.
-const unreadable = new Map<File, Error>();
 
 export interface HeldPicture<T = File> {
   /** The file itself, or its PNG conversion; fails only in a conversion. */
@@ -27,17 +25,12 @@ const NOTHING = () => {};
 
 function known(file: File): HeldPicture | null {
   if (!isHeicFile(file)) return { picture: Promise.resolve(file), release: NOTHING };
-  const failure = unreadable.get(file);
+  const failure = unreadableError(file);
   if (!failure) return null;
   const picture = Promise.reject(failure);
   // Each reader handles the failure; the promise itself must not count as unhandled.
   picture.catch(NOTHING);
   return { picture, release: NOTHING };
-}
-
-/** What a failure says of the file: one the decoder cannot read stays failed while it is listed. */
-function noteFailure(file: File, error: Error): void {
-  if (!(error instanceof DecoderFailure)) unreadable.set(file, error);
 }
 
 /**
@@ -49,7 +42,6 @@ export function holdRunPicture(file: File): HeldPicture<File | DecodedPicture> {
   const ready = known(file);
   if (ready) return ready;
   const conversion = requestHeicPixels(file, 'run');
-  conversion.picture.catch((error: Error) => noteFailure(file, error));
   return { picture: conversion.picture, release: () => void conversion.withdraw() };
 }
 
@@ -83,10 +75,9 @@ function startConversion(file: File, priority: ConversionPriority): Entry {
       entry.settled = true;
       if (entry.holders === 0 && entries.get(file) === entry) entries.delete(file);
     },
-    (error: Error) => {
+    () => {
       entry.settled = true;
       if (entries.get(file) === entry) entries.delete(file);
-      noteFailure(file, error);
     },
   );
   return entry;
@@ -94,8 +85,7 @@ function startConversion(file: File, priority: ConversionPriority): Entry {
 
 /** Forgets the failures of files that are no longer listed. */
 export function keepInputPictures(listed: readonly File[]): void {
-  const keep = new Set(listed);
-  for (const file of unreadable.keys()) if (!keep.has(file)) unreadable.delete(file);
+  keepUnreadable(listed);
 }
 
 /** How many conversions are held or being made now, for tests. */

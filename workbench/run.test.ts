@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import type { BatchReport, FractionRect, ProcessOptions, ProcessResult, TransformOptions, Watermark } from '../engine/records';
+import type { FractionRect, ProcessOptions, ProcessResult, SourceReport, TransformOptions, Watermark } from '../engine/records';
 import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import type { DecodedPicture } from '../engine/protocol';
@@ -75,7 +75,8 @@ const batchWatermark: Watermark = { kind: 'text', text: 'batch', fontSize: 20, c
 const placed: Watermark = { kind: 'text', text: 'placed', fontSize: 20, color: '#fff', opacity: 0.5, layout: 'point', x: 0.3, y: 0.7 };
 const crop = { x: 0.1, y: 0.1, width: 0.5, height: 0.5 };
 
-function fakeEngine(failing: Set<string>) {
+/** `refused`: names the engine fails, the first input of each only, as the pipeline reports it. */
+function fakeEngine(failing: Set<string>, refused = new Set(['c.jpg'])) {
   const calls: { files: string[]; options: ProcessOptions[]; progress: [number, number, string][] } = {
     files: [],
     options: [],
@@ -84,7 +85,7 @@ function fakeEngine(failing: Set<string>) {
   const pictures = fakePictures(failing);
   const engine: RunEngine = {
     holdPicture: pictures.holdPixels,
-    async runSource(source, onProgress): Promise<BatchReport> {
+    async runSource(source, onProgress): Promise<SourceReport> {
       const taken = await drain(source, (done, total, name) => {
         calls.progress.push([done, total, name]);
         onProgress?.(done, total, name);
@@ -92,9 +93,16 @@ function fakeEngine(failing: Set<string>) {
       const files = taken.map((input) => input.file);
       calls.files = files.map((f) => f.name);
       calls.options = taken.map((input) => input.options);
-      // Every file but the one named "c.jpg" gives a result, as the pipeline reports it.
-      const results = files.filter((f) => f.name !== 'c.jpg').map((f) => ({ name: f.name, sourceName: f.name, originalSize: f.size }) as ProcessResult);
-      return { results, errors: [{ name: 'c.jpg', message: '无法解码图片:bad' }] };
+      const report: SourceReport = { results: [], inputs: [], errors: [] };
+      const refusing = new Set(refused);
+      files.forEach((f, given) => {
+        if (refusing.delete(f.name)) report.errors.push({ name: f.name, message: '无法解码图片:bad' });
+        else {
+          report.results.push({ name: f.name, sourceName: f.name, originalSize: f.size } as ProcessResult);
+          report.inputs.push(given);
+        }
+      });
+      return report;
     },
   };
   return { engine, calls, held: pictures.held };
@@ -147,14 +155,16 @@ describe('a run', () => {
       holdPicture: holdPixels,
       async runSource(source) {
         const results: ProcessResult[] = [];
+        const inputs: number[] = [];
         for (let input = await source.next(); input; input = await source.next()) {
+          inputs.push(inputs.length);
           await new Promise((r) => setTimeout(r, 2));
           seen.push(held.holding);
           const taken = takeOver(input);
           results.push({ name: taken.name, sourceName: taken.name, originalSize: taken.size } as ProcessResult);
           input.done?.();
         }
-        return { results, errors: [] };
+        return { results, inputs, errors: [] };
       },
     };
     const report = await runFiles(files, DEFAULT_OPTIONS, new Map(), engine, () => '', () => {});
@@ -233,4 +243,13 @@ test('each input has its own result, found by its position: same names, a droppe
   expect(shown.map((r) => r && [r.sourceName, r.originalSize])).toEqual([['IMG_0001.jpg', 5], undefined, ['IMG_0001.jpg', 8], undefined, ['IMG_0002.png', 4]]);
   expect(resultAt(null, 0)).toBeUndefined();
   expect(resultAt(report, null)).toBeUndefined();
+});
+
+test("two inputs of one name and size, the engine failing the first: the result is the second's", async () => {
+  // Two phones' IMG_0001.HEIC decode to pixels of one byte count.
+  const files = [file('IMG_0001.HEIC', '', 5), file('IMG_0001.HEIC', '', 8)];
+  const { engine } = fakeEngine(new Set(), new Set(['IMG_0001.png']));
+  const report = await runFiles(files, DEFAULT_OPTIONS, new Map(), engine, () => '', () => {});
+  expect(files.map((_, i) => resultAt(report, i)?.originalSize)).toEqual([undefined, 8]);
+  expect(report.errors).toEqual([{ name: 'IMG_0001.png', message: '无法解码图片:bad' }]);
 });

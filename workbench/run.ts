@@ -1,5 +1,5 @@
 import { DECODER_WORKERS, isHeicFile, type ConversionPriority } from '../engine/heic';
-import type { BatchError, BatchReport, ProcessOptions, ProcessResult, StitchOptions } from '../engine/records';
+import type { BatchError, BatchReport, ProcessOptions, ProcessResult, SourceReport, StitchOptions } from '../engine/records';
 import { errorText } from '../engine/records';
 import type { DecodedPicture } from '../engine/protocol';
 import type { BatchInput, BatchSource } from '../engine/runner';
@@ -17,7 +17,7 @@ export type HoldRunPicture = (file: File) => HeldPicture<File | DecodedPicture>;
 /** The engine operations a run uses; passed in so that the plan stays testable without a browser. */
 export interface RunEngine {
   holdPicture: HoldRunPicture;
-  runSource(source: BatchSource, onProgress?: ProgressFn): Promise<BatchReport>;
+  runSource(source: BatchSource, onProgress?: ProgressFn): Promise<SourceReport>;
 }
 
 /** How many HEIC conversions a run holds ahead of the engine: enough to keep every decoder busy. */
@@ -36,14 +36,11 @@ interface PreparedInput {
 }
 
 /**
- * What matching a run's results to its inputs needs of an input the engine got: the name and size its
- * result will carry, and the size of the file the user added. A run keeps this, not the picture itself,
- * so a conversion's memory goes as soon as the engine is done with it.
+ * What a run keeps of an input the engine got: its list position and the size of the file the user
+ * added, not the picture itself, so a conversion's memory goes as soon as the engine is done with it.
  */
 interface RunInput {
   index: number;
-  name: string;
-  size: number;
   addedSize: number;
 }
 
@@ -99,9 +96,8 @@ function convertingSource(
         letGo(index, costly);
         continue;
       }
-      // Decoded pixels are handed over: what matching needs is noted first.
-      const size = picture instanceof Blob ? picture.size : picture.pixels.byteLength;
-      kept.push({ index, name: picture.name, size, addedSize: file.size });
+      // Kept in the order given, so the runner's count of an input finds it here.
+      kept.push({ index, addedSize: file.size });
       return { file: picture, options: optionsAt(index), done: () => letGo(index, costly) };
     }
     return null;
@@ -146,20 +142,15 @@ async function withAllPictures<T>(
 }
 
 /**
- * A converted input's result names the size of the file the user added, not that of its PNG, and every
- * result is tied to its input's list position. Results come in input order, one at most per input, so
- * each is matched to the next input it belongs to.
+ * Every result tied to its input's list position, through the input the runner says it came from; a
+ * converted input's result names the size of the file the user added, not that of its PNG.
  */
-function withInputs(results: ProcessResult[], kept: readonly RunInput[]): { results: ProcessResult[]; positions: number[] } {
-  let next = 0;
-  const positions: number[] = [];
-  const sized = results.map((result) => {
-    while (next < kept.length && !(kept[next].name === result.sourceName && kept[next].size === result.originalSize)) next++;
-    const entry = kept[next++];
-    positions.push(entry ? entry.index : -1);
-    return entry ? { ...result, originalSize: entry.addedSize } : result;
-  });
-  return { results: sized, positions };
+function withInputs({ results, inputs }: SourceReport, kept: readonly RunInput[]): { results: ProcessResult[]; positions: number[] } {
+  const entries = inputs.map((given) => kept[given]);
+  return {
+    results: results.map((result, at) => ({ ...result, originalSize: entries[at].addedSize })),
+    positions: entries.map((entry) => entry.index),
+  };
 }
 
 /**
@@ -178,7 +169,7 @@ export async function runFiles(
   const optionsAt = (index: number) => optionsForFile(options, edits.get(index));
   const { source, kept, errors } = convertingSource(files, optionsAt, engine.holdPicture, heicMessage);
   const report = await engine.runSource(source, onProgress);
-  return { ...withInputs(report.results, kept), errors: [...report.errors, ...errors] };
+  return { ...withInputs(report, kept), errors: [...report.errors, ...errors] };
 }
 
 export type StitchDirection = 'vertical' | 'horizontal';

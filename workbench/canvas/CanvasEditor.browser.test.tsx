@@ -129,18 +129,23 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
 
 test('until the first render lands the compare view shows the hint, never the source as "After"', async () => {
   const file = await solid(200, 100, '#3060c0', 'blue.png');
+  // Every state the view showed before the first render, as each change made it: the hint may come and
+  // go between two polls.
   const early: string[] = [];
+  const note = (state: string) => {
+    if (early[early.length - 1] !== state) early.push(state);
+  };
   const observer = new MutationObserver(() => {
     if (meta().includes(liveText(200, 100))) return;
-    if (container.querySelector('.compare-chip.after')) early.push('after chip');
-    if (afterImage()) early.push('after picture');
+    if (renderingShown() && container.querySelector('.compare-empty')?.textContent === t('canvas.compareHint')) note('hint');
+    if (container.querySelector('.compare-chip.after')) note('after chip');
+    if (afterImage()) note('after picture');
   });
   observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
   mountEditor(file, { ...DEFAULT_OPTIONS, adjust: { invert: true } });
-  await until(() => renderingShown() && container.querySelector('.compare-empty')?.textContent === t('canvas.compareHint'));
   await until(() => meta().includes(liveText(200, 100)));
   observer.disconnect();
-  expect(early).toEqual([]);
+  expect(early).toEqual(['hint']);
   expect(container.querySelector('.compare-chip.after')).not.toBeNull();
 });
 

@@ -3,7 +3,7 @@
 // pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
 // picture is made by the HEIC decoder straight from the decoded pixels.
 import type { ImageSize } from '../../engine/records';
-import { DecoderFailure, isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
+import { isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
 import { createWorker } from '../../engine/runner';
 
@@ -149,18 +149,37 @@ export function holdSmallPictures(): () => void {
   };
 }
 
+// A bitmap to draw is always the worker's: it is asked for of a picture already made for showing.
+const byDecoder = (job: Job): job is Job & { file: File } => !job.fit && job.file instanceof File && isHeicFile(job.file);
+
+function inFlightFor(decoder: boolean): number {
+  let count = 0;
+  for (const job of inFlight.values()) if (byDecoder(job) === decoder) count++;
+  return count;
+}
+
+/**
+ * The worker makes a few pictures at once. The decoder queues by need on its own, behind a run's
+ * conversions: a picture shown now goes to it at once, and rail pictures waiting there take places of
+ * their own, never the worker's, so they cannot hold up a shown picture of either kind.
+ */
+function canStart(job: Job): boolean {
+  if (!byDecoder(job)) return inFlightFor(false) < MAX_IN_FLIGHT;
+  return job.priority === 'now' || inFlightFor(true) < MAX_IN_FLIGHT;
+}
+
 function nextJob(): number {
-  const now = queue.findIndex((job) => job.priority === 'now');
+  const now = queue.findIndex((job) => job.priority === 'now' && canStart(job));
   if (now >= 0 || holds > 0) return now;
-  return queue.length > 0 ? 0 : -1;
+  return queue.findIndex(canStart);
 }
 
 function pump(): void {
-  for (let next = nextJob(); inFlight.size < MAX_IN_FLIGHT && next >= 0; next = nextJob()) {
+  for (let next = nextJob(); next >= 0; next = nextJob()) {
     const [job] = queue.splice(next, 1);
     const id = nextId++;
     inFlight.set(id, job);
-    if (!job.fit && job.file instanceof File && isHeicFile(job.file)) void fromDecoder(id, job, job.file);
+    if (byDecoder(job)) void fromDecoder(id, job, job.file);
     else post(id, job, job.file);
   }
 }
@@ -175,9 +194,9 @@ async function fromDecoder(id: number, job: Job, file: File): Promise<void> {
   const priority = job.priority === 'now' ? 'view' : 'rail';
   try {
     finish(id, { picture: await requestHeicSmallPicture(file, job.width, QUALITY[job.priority], priority).picture, unreadable: false });
-  } catch (error) {
-    // A decoder that died says nothing of the file: the next request tries again.
-    finish(id, { picture: null, unreadable: true }, !(error instanceof DecoderFailure));
+  } catch {
+    // Not kept: the decoder's queue remembers a file it cannot read, and one that died says nothing of it.
+    finish(id, { picture: null, unreadable: true }, false);
   }
 }
 
@@ -230,9 +249,14 @@ function finish(id: number, outcome: SmallPictureOutcome, keep = true): void {
   settleIdle();
 }
 
+// The decoder's pictures are not the worker's: they go on.
 function failAll(): void {
-  const jobs = [...inFlight.values()];
-  inFlight.clear();
+  const jobs: Job[] = [];
+  for (const [id, job] of inFlight) {
+    if (byDecoder(job)) continue;
+    inFlight.delete(id);
+    jobs.push(job);
+  }
   worker?.terminate();
   worker = null;
   for (const job of jobs) {
@@ -244,7 +268,8 @@ function failAll(): void {
 
 // A worker with nothing to do, or only pictures that wait for a run, gives its memory back.
 function settleIdle(): void {
-  if (worker && inFlight.size === 0 && nextJob() < 0) {
+  const waiting = queue.some((job) => !byDecoder(job) && (holds === 0 || job.priority === 'now'));
+  if (worker && inFlightFor(false) === 0 && !waiting) {
     worker.terminate();
     worker = null;
   }
