@@ -121,7 +121,11 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
   expect(hintAlways).toBe(true);
   expect(shownPictures).toHaveLength(1);
   await until(() => !renderingShown());
-  record();
+  // The accepted render is decoded for the view, then drawn; nothing else follows it.
+  await until(() => {
+    record();
+    return shownPictures.length > 1;
+  }, 'the render drawn');
   await sleep(600);
   record();
   expect(shownPictures).toHaveLength(2);
