@@ -40,6 +40,23 @@ function sumOver(pids: number[], file: 'status' | 'smaps_rollup', field: RegExp)
 const PSS = /^Pss:\s+(\d+)/m;
 export const treeRssMiB = (root: number): number => sumOver(processTree(root), 'status', /VmRSS:\s+(\d+)/);
 export const treePssMiB = (root: number): number => sumOver(processTree(root), 'smaps_rollup', PSS);
+/** Pss in MiB of the tree's processes by kind: the program itself, or the web engine's `--type` of process. */
+export function treePssByKind(root: number): Record<string, number> {
+  const byKind: Record<string, number> = {};
+  for (const pid of processTree(root)) {
+    let kind = 'program';
+    if (pid !== root) {
+      try {
+        kind = /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'other';
+      } catch {
+        continue;
+      }
+    }
+    byKind[kind] = (byKind[kind] ?? 0) + sumOver([pid], 'smaps_rollup', PSS);
+  }
+  return byKind;
+}
+
 /** The process's own share, without what it started. */
 export const processPssMiB = (pid: number): number => sumOver([pid], 'smaps_rollup', PSS);
 

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import type { Page } from 'puppeteer-core';
-import { treePssMiB } from '../support/process-tree';
+import { treePssByKind, treePssMiB } from '../support/process-tree';
 import { wallpapers } from '../support/wallpaper-photo';
 import { clearAll, TIMED_RUN } from '../support/workbench-steps';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -34,6 +34,8 @@ interface Looking {
 interface Cycles {
   idle: number;
   afterCycle: number[];
+  /** By kind of process, after the first cycle and after the last. */
+  kinds: Record<string, number>[];
 }
 
 async function waitRows(page: Page, count: number): Promise<void> {
@@ -44,6 +46,17 @@ async function waitRows(page: Page, count: number): Promise<void> {
 const RENDERED = `(() => {
   const after = document.querySelector('[data-pane="canvas"] .compare-after');
   return !!after && !document.querySelector('[data-pane="canvas"] .rendering-hint');
+})()`;
+
+// Every rail row in view has its picture.
+const RAIL_SHOWN = `(() => {
+  const rail = document.querySelector('[data-pane="rail"] .pane-body');
+  const box = rail.getBoundingClientRect();
+  const rows = [...rail.querySelectorAll('.file-list > li')].filter((li) => {
+    const r = li.getBoundingClientRect();
+    return r.bottom > box.top && r.top < box.bottom;
+  });
+  return rows.length > 0 && rows.every((li) => { const img = li.querySelector('img.file-thumb'); return img && img.getAttribute('src') && img.complete; });
 })()`;
 
 /** A fresh program with the run's resize chosen, and a settle: a collection, then a wait. */
@@ -69,7 +82,9 @@ function looking(looked: string[]): Promise<Looking> {
     await (await page.$(INPUT))!.uploadFile(...looked);
     await waitRows(page, looked.length);
     await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
-    await settle(DWELL_MS);
+    await page.waitForFunction(RAIL_SHOWN, { timeout: 300_000, polling: 200 });
+    // Past the decoders' idle spell.
+    await settle(Math.max(DWELL_MS, 5000));
     const first = treePssMiB(pid);
     for (let i = 1; i < looked.length; i++) {
       await page.evaluate((n) => (document.querySelectorAll('[data-pane="rail"] .file-list > li')[n] as HTMLElement).click(), i);
@@ -87,6 +102,7 @@ function cycles(cycle: string[]): Promise<Cycles> {
     await settle(3000);
     const idle = treePssMiB(pid);
     const afterCycle: number[] = [];
+    const kinds: Record<string, number>[] = [];
     for (let c = 0; c < CYCLES; c++) {
       await (await page.$(INPUT))!.uploadFile(...cycle);
       await waitRows(page, cycle.length);
@@ -101,8 +117,9 @@ function cycles(cycle: string[]): Promise<Cycles> {
       // Past the decoders' idle spell and the interval at which the program hands freed memory back.
       await settle(12_000);
       afterCycle.push(treePssMiB(pid));
+      if (c === 0 || c === CYCLES - 1) kinds.push(treePssByKind(pid));
     }
-    return { idle, afterCycle };
+    return { idle, afterCycle, kinds };
   });
 }
 
@@ -142,6 +159,9 @@ test('memory over a session of looking at photos in the desktop program', async 
       lines.push(
         `${kind.label}: first shown ${f(l.first)}, after looking at all ${f(l.looked)}: ${f(l.looked - l.first)} over the first (goal <= 100)`,
         `${kind.label}: idle ${f(c.idle)}, after each cycle ${c.afterCycle.map(f).join(' ')}; last over idle ${f(last - c.idle)} (goal <= 100), last over the first cycle ${f(last - firstCycle)} (goal <= 50)`,
+        `${kind.label}: by process after the first cycle and the last: ${Object.keys(c.kinds[c.kinds.length - 1] ?? {})
+          .map((k) => `${k} ${f(c.kinds[0]?.[k] ?? 0)} -> ${f(c.kinds[c.kinds.length - 1][k])}`)
+          .join(', ')}`,
       );
     }
   } finally {
