@@ -177,7 +177,7 @@ test('with seven files and a report the whole photo is on screen in both modes, 
   await app.page.click('.run-button');
   await app.page.waitForFunction(() => document.querySelectorAll('[data-pane="rail"] .results-list .file-item').length === 7, { timeout: 60_000 });
   const middle = '.qzk-winheader-controls button:nth-child(2)';
-  const settled = () => app.page.waitForFunction(() => document.querySelector('.rendering-hint') === null && document.querySelector('[data-pane="canvas"] img'), { timeout: 30_000 });
+  const settled = () => app.page.waitForFunction(() => document.querySelector('.rendering-hint') === null && document.querySelector('[data-pane="canvas"] canvas.picture:not([aria-busy])'), { timeout: 30_000 });
   for (const size of ['starting', 'maximised'] as const) {
     if (size === 'maximised') {
       await app.page.click(middle);

@@ -58,6 +58,11 @@ describe('a run through the user path', () => {
     // The live render of the selected file has its own workers; they are settled before the run is counted.
     const readWorkers = () => page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers());
     await page.waitForSelector('[data-pane="canvas"] .rendering-hint', { state: 'detached' });
+    // The render is then decoded for the view, in a worker that ends once it is done.
+    await page.waitForFunction(() => {
+      const { started, ended } = (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers();
+      return document.querySelector('[data-pane="canvas"] .compare-after:not([aria-busy])') !== null && started === ended;
+    });
     const previewWorkers = await readWorkers();
     // Two presses in one go: the second finds the first run going and starts nothing.
     await page.evaluate(() => {
@@ -67,7 +72,6 @@ describe('a run through the user path', () => {
 
     const workers = await readWorkers();
     const poolSize = await page.evaluate(() => Math.min(4, navigator.hardwareConcurrency || 2, 3));
-    expect(previewWorkers.ended).toBe(previewWorkers.started);
     expect({ started: workers.started - previewWorkers.started, ended: workers.ended - previewWorkers.ended }).toEqual({ started: poolSize, ended: poolSize });
 
     const errors = await page.$$eval('[data-pane="rail"] .errors p', (els) => els.map((el) => el.textContent ?? ''));

@@ -83,7 +83,9 @@ test('while a HEIC file is selected one conversion serves the live render, the s
   expect(result.querySelector('.file-meta.delta-down, .file-meta.delta-up')!.textContent).toMatch(/^767 B → /);
   expect($$('[data-pane="rail"] .errors p').map((e) => e.textContent)).toEqual([`bad.heif:${t('error.heic')}`]);
 
-  expect([conversions(heic), conversions(bad)]).toEqual([1, 1]);
+  expect(conversions(heic)).toBe(1);
+  // The unreadable file is found so once, by its rail picture or by its first conversion, whichever comes first.
+  expect(conversions(bad)).toBeLessThanOrEqual(1);
 }, 120_000);
 
 test('a failed conversion says so where the picture would be; a file added again after clearing converts afresh', async () => {
@@ -106,7 +108,7 @@ test('a failed conversion says so where the picture would be; a file added again
   await until(() => $(`${canvas} .region-stage .picture-failed`)?.textContent === message, 'the stage says why');
   expect(isShown($(`${canvas} [aria-label="编辑预览"]`))).toBe(false);
   button(t('mode.batch')).click();
-  expect(conversions(bad)).toBe(1);
+  expect(conversions(bad)).toBeLessThanOrEqual(1);
 
   // Clearing the list lets its conversions go: the same file added again is converted again.
   button(t('rail.clear')).click();

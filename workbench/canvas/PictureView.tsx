@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ImageSize } from '../../engine/records';
 import { fittedWidth } from '../../engine/small-picture';
 import { canMakeSmallPictures, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
@@ -73,6 +73,8 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
   const [measure, box] = useElementSize<HTMLCanvasElement>();
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const drawn = useRef<Drawn | null>(null);
+  // The picture last drawn (or found undecodable): until the one given is, the view says it is busy.
+  const [settledOn, setSettledOn] = useState<Blob | null>(null);
   const sizeListener = useRef(onSize);
   sizeListener.current = onSize;
   const ratio = typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1;
@@ -92,12 +94,9 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
     const current = drawn.current;
     if (current && current.picture === picture && fittedWidth(current.size, fit) <= current.width) return;
     if (typeof createImageBitmap === 'undefined') return;
-    el.setAttribute('aria-busy', 'true');
     const request = canMakeSmallPictures() ? requestFittedBitmap : fittedOnPage;
-    let settled = false;
-    const withdraw = request(picture, fit, (fitted) => {
-      settled = true;
-      el.removeAttribute('aria-busy');
+    return request(picture, fit, (fitted) => {
+      setSettledOn(picture);
       if (!fitted) {
         drawn.current = null;
         release(el);
@@ -108,10 +107,6 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
       drawn.current = { picture, size: fitted.size, width: el.width };
       if (isNew) sizeListener.current?.(fitted.size);
     });
-    return () => {
-      withdraw();
-      if (!settled) el.removeAttribute('aria-busy');
-    };
   }, [picture, fitWidth, fitHeight]);
 
   useEffect(() => {
@@ -131,5 +126,6 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
     [measure],
   );
 
-  return <canvas ref={attach} className={className ? `picture ${className}` : 'picture'} role="img" aria-label={label} />;
+  const busy = picture !== null && settledOn !== picture;
+  return <canvas ref={attach} className={className ? `picture ${className}` : 'picture'} role="img" aria-label={label} aria-busy={busy || undefined} />;
 }
