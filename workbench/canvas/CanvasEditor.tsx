@@ -15,7 +15,7 @@ import { isNoChange } from './noChange';
 import { SingleStage } from './SingleStage';
 import { cropFromSelection, mapRect, markRegion, ORIGINAL_FRAME, regionsOnPicture, type Frame } from './stageGeometry';
 import { useLiveRender } from './useLiveRender';
-import { useNaturalSize } from './useNaturalSize';
+import { usePictureSize } from './usePictureSize';
 
 const SINGLE_TOOLS = [
   { tool: 'crop', key: 'tool.crop', Icon: CropIcon },
@@ -56,7 +56,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const sourceWidth = file && isHeicFile(file) ? conversionDisplayWidth : displayWidth;
   const shownSource = useSmallPicture(source.picture, { width: sourceWidth, priority: 'now', near: true });
   const logoUrl = useObjectUrl(watermarkImage(edit?.watermark));
-  const originalSize = useNaturalSize(shownSource.url);
+  const originalSize = usePictureSize(shownSource.picture);
   const regions = edit?.mosaic?.regions ?? [];
   const regionCount = regions.length;
   // Until this file's own render lands the view shows the hint: the source is never presented as processed.
