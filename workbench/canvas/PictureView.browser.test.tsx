@@ -1,0 +1,70 @@
+import { flushSync } from 'react-dom';
+import { expect, test } from 'vitest';
+import { near, quadrants, RED, YELLOW } from '../../engine/fixtures/pictures';
+import { shownPixels, shownSize } from '../../test-support/shown-picture';
+import { until } from '../../test-support/wait';
+import { PictureView } from './PictureView';
+import { container, containerPerTest, root } from './stage-test-support';
+import '../styles.css';
+
+containerPerTest('position:fixed;left:0;top:0;width:1200px;height:900px');
+
+const view = () => container.querySelector<HTMLCanvasElement>('canvas.picture')!;
+const drawnAs = (width: number, height: number) => () => {
+  const size = shownSize(view());
+  return size.width === width && size.height === height;
+};
+
+/** The view in a box of that CSS size, as the compare view lays it out. */
+function show(picture: Blob | null, width: number, height: number) {
+  flushSync(() =>
+    root.render(
+      <div className="compare" style={{ position: 'relative', width, height, border: 0, padding: 0, boxSizing: 'content-box' }}>
+        <PictureView picture={picture} label="picture" />
+      </div>,
+    ),
+  );
+}
+
+// A 1000 x 500 picture: its copy fits the box's device pixels, is made again when the box grows past it,
+// and is never larger than the picture.
+test.each([
+  ['a box smaller than the picture', [400, 300], [400, 200]],
+  ['a box of the picture’s height', [1100, 500], [1000, 500]],
+  ['a box larger than the picture', [1200, 900], [1000, 500]],
+])('%s', async (_name, [width, height], [drawnWidth, drawnHeight]) => {
+  const ratio = devicePixelRatio;
+  const picture = await quadrants(1000, 500);
+  show(picture, width / ratio, height / ratio);
+  await until(drawnAs(drawnWidth, drawnHeight), `drawn at ${drawnWidth} x ${drawnHeight}`);
+  // The quadrants are where the picture has them.
+  const pixels = shownPixels(view());
+  expect(near(Array.from(pixels.data.subarray(0, 4)) as [number, number, number, number], RED)).toBe(true);
+  const last = (pixels.width * pixels.height - 1) * 4;
+  expect(near(Array.from(pixels.data.subarray(last, last + 4)) as [number, number, number, number], YELLOW)).toBe(true);
+});
+
+test('the copy is made again when the box grows, kept when it shrinks, and let go with the picture', async () => {
+  const ratio = devicePixelRatio;
+  const picture = await quadrants(1000, 500);
+  show(picture, 200 / ratio, 200 / ratio);
+  await until(drawnAs(200, 100), 'the small copy');
+  show(picture, 600 / ratio, 600 / ratio);
+  await until(drawnAs(600, 300), 'a larger copy for the larger box');
+  show(picture, 300 / ratio, 300 / ratio);
+  await new Promise((r) => setTimeout(r, 300));
+  expect(shownSize(view())).toEqual({ width: 600, height: 300 });
+  const canvas = view();
+  show(null, 300 / ratio, 300 / ratio);
+  expect([canvas.width, canvas.height]).toEqual([0, 0]);
+  show(picture, 300 / ratio, 300 / ratio);
+  await until(drawnAs(300, 150), 'drawn again');
+  flushSync(() => root.render(<div />));
+  expect([canvas.width, canvas.height]).toEqual([0, 0]);
+});
+
+test('a picture that cannot be decoded shows nothing and is not left busy', async () => {
+  show(new Blob(['not a picture'], { type: 'image/png' }), 300, 300);
+  await until(() => !view().hasAttribute('aria-busy'), 'settled');
+  expect([view().width, view().height]).toEqual([0, 0]);
+});
