@@ -27,6 +27,7 @@ const INPUT = '.app > input[type="file"]';
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 interface Looking {
+  idle: number;
   first: number;
   looked: number;
 }
@@ -79,6 +80,8 @@ async function withProgram<T>(body: (page: Page, pid: number, settle: (ms: numbe
 /** Adds `looked`, then selects each in turn. */
 function looking(looked: string[]): Promise<Looking> {
   return withProgram(async (page, pid, settle) => {
+    await settle(3000);
+    const idle = treePssMiB(pid);
     await (await page.$(INPUT))!.uploadFile(...looked);
     await waitRows(page, looked.length);
     await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
@@ -92,7 +95,7 @@ function looking(looked: string[]): Promise<Looking> {
     }
     await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
     await settle(3000);
-    return { first, looked: treePssMiB(pid) };
+    return { idle, first, looked: treePssMiB(pid) };
   });
 }
 
@@ -157,7 +160,7 @@ test('memory over a session of looking at photos in the desktop program', async 
       const last = c.afterCycle[c.afterCycle.length - 1] ?? c.idle;
       const firstCycle = c.afterCycle[0] ?? c.idle;
       lines.push(
-        `${kind.label}: first shown ${f(l.first)}, after looking at all ${f(l.looked)}: ${f(l.looked - l.first)} over the first (goal <= 100)`,
+        `${kind.label}: idle ${f(l.idle)}, first shown ${f(l.first)}, after looking at all ${f(l.looked)}: ${f(l.looked - l.first)} over the first (goal <= 100), ${f(l.looked - l.idle)} over idle`,
         `${kind.label}: idle ${f(c.idle)}, after each cycle ${c.afterCycle.map(f).join(' ')}; last over idle ${f(last - c.idle)} (goal <= 100), last over the first cycle ${f(last - firstCycle)} (goal <= 50)`,
         `${kind.label}: by process after the first cycle and the last: ${Object.keys(c.kinds[c.kinds.length - 1] ?? {})
           .map((k) => `${k} ${f(c.kinds[0]?.[k] ?? 0)} -> ${f(c.kinds[c.kinds.length - 1][k])}`)
