@@ -11,7 +11,7 @@ import { promisify } from 'node:util';
 import { test } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { processPssMiB, treePssMiB } from '../support/process-tree';
-import { clearAll, TIMED_RUN } from '../support/workbench-steps';
+import { clearAll, RAIL_SHOWN, TIMED_RUN } from '../support/workbench-steps';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
 
 const run = promisify(execFile);
@@ -38,14 +38,7 @@ const takeFreeze = (page: Page) => page.evaluate('window.__freeze.take()') as Pr
 // Shown: the selected photo's live render, and every rail row in view with its picture.
 const SHOWN = `(() => {
   const after = document.querySelector('[data-pane="canvas"] canvas.compare-after');
-  if (!after || after.width === 0 || after.hasAttribute('aria-busy')) return false;
-  const rail = document.querySelector('[data-pane="rail"] .pane-body');
-  const box = rail.getBoundingClientRect();
-  const rows = [...rail.querySelectorAll('.file-list > li')].filter((li) => {
-    const r = li.getBoundingClientRect();
-    return r.bottom > box.top && r.top < box.bottom;
-  });
-  return rows.length > 0 && rows.every((li) => { const img = li.querySelector('img.file-thumb'); return img && img.getAttribute('src') && img.complete; });
+  return !!after && after.width > 0 && !after.hasAttribute('aria-busy') && ${RAIL_SHOWN};
 })()`;
 
 interface Round {

@@ -10,6 +10,17 @@ export const TIMED_RUN = `new Promise((resolve) => {
   observer.observe(document.body, { childList: true, subtree: true });
 })`;
 
+/** Every rail row in view has its picture, as page code. */
+export const RAIL_SHOWN = `(() => {
+  const rail = document.querySelector('[data-pane="rail"] .pane-body');
+  const box = rail.getBoundingClientRect();
+  const rows = [...rail.querySelectorAll('.file-list > li')].filter((li) => {
+    const r = li.getBoundingClientRect();
+    return r.bottom > box.top && r.top < box.bottom;
+  });
+  return rows.length > 0 && rows.every((li) => { const img = li.querySelector('img.file-thumb'); return img && img.getAttribute('src') && img.complete; });
+})()`;
+
 /** Clear all and its question answered, then waits until the list is empty. */
 export async function clearAll(page: { evaluate(code: string): Promise<unknown> }): Promise<void> {
   await page.evaluate(`(async () => {

@@ -12,7 +12,7 @@ import { test } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { treePssByKind, treePssMiB } from '../support/process-tree';
 import { wallpapers } from '../support/wallpaper-photo';
-import { clearAll, TIMED_RUN } from '../support/workbench-steps';
+import { clearAll, RAIL_SHOWN, TIMED_RUN } from '../support/workbench-steps';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
 
 const run = promisify(execFile);
@@ -47,17 +47,6 @@ async function waitRows(page: Page, count: number): Promise<void> {
 const RENDERED = `(() => {
   const after = document.querySelector('[data-pane="canvas"] .compare-after');
   return !!after && !document.querySelector('[data-pane="canvas"] .rendering-hint');
-})()`;
-
-// Every rail row in view has its picture.
-const RAIL_SHOWN = `(() => {
-  const rail = document.querySelector('[data-pane="rail"] .pane-body');
-  const box = rail.getBoundingClientRect();
-  const rows = [...rail.querySelectorAll('.file-list > li')].filter((li) => {
-    const r = li.getBoundingClientRect();
-    return r.bottom > box.top && r.top < box.bottom;
-  });
-  return rows.length > 0 && rows.every((li) => { const img = li.querySelector('img.file-thumb'); return img && img.getAttribute('src') && img.complete; });
 })()`;
 
 /** A fresh program with the run's resize chosen, and a settle: a collection, then a wait. */
