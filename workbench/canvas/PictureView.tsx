@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ImageSize } from '../../engine/records';
-import { fittedWidth } from '../../engine/small-picture';
+import { fittedWidth, makeFittedBitmap } from '../../engine/small-picture';
 import { canMakeSmallPictures, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
 import { useElementSize } from './useElementSize';
 
@@ -39,26 +39,13 @@ function release(canvas: HTMLCanvasElement): void {
   canvas.height = 0;
 }
 
-/** Where no worker can make it: decoded whole on the page, then scaled. */
+/** Where no worker can make it: decoded on the page. */
 function fittedOnPage(picture: Blob, fit: ImageSize, ready: (fitted: FittedBitmap | null) => void): () => void {
   let withdrawn = false;
-  void (async () => {
-    let fitted: FittedBitmap | null = null;
-    try {
-      const whole = await createImageBitmap(picture);
-      const size = { width: whole.width, height: whole.height };
-      const width = fittedWidth(size, fit);
-      if (width >= whole.width) fitted = { bitmap: whole, size };
-      else {
-        fitted = { bitmap: await createImageBitmap(whole, { resizeWidth: width, resizeQuality: 'high' }), size };
-        whole.close();
-      }
-    } catch {
-      fitted = null;
-    }
-    if (withdrawn) fitted?.bitmap.close();
-    else ready(fitted);
-  })();
+  makeFittedBitmap(picture, fit, 'high').then(
+    (fitted) => (withdrawn ? fitted.bitmap.close() : ready(fitted)),
+    () => withdrawn || ready(null),
+  );
   return () => {
     withdrawn = true;
   };

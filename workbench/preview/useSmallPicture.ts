@@ -11,34 +11,29 @@ export interface SmallPictureWish {
   near: boolean;
 }
 
-const NOT_SHOWN: SmallPictureState = { url: null, picture: null, unreadable: false };
+const NOT_SHOWN: SmallPictureState = { picture: null, unreadable: false };
 
 export interface SmallPictureState {
-  url: string | null;
-  /** What the URL shows: the file itself, or the copy made of it. */
+  /** What to show: the file itself, or the copy made of it. */
   picture: Blob | null;
   /** The HEIC or HEIF input could not be converted, so there is no picture to show. */
   unreadable: boolean;
 }
 
 /**
- * An object URL that shows the picture: of the file itself when it is cheap to show, otherwise of a copy
- * decoded at the wished width off the page thread, so a huge input never stalls the page (a HEIC or HEIF
- * input always takes that way). Revoked when the file changes, when it is no longer near or the user goes
- * away; null until made, while not near, and for a file the worker cannot decode. `width` should be a
- * function that lives as long as the module.
+ * The picture to show: the file itself when it is cheap to show, otherwise a copy decoded at the wished
+ * width off the page thread, so a huge input never stalls the page (a HEIC or HEIF input always takes that
+ * way). Let go when the file changes, when it is no longer near or the user goes away; null until made,
+ * while not near, and for a file the worker cannot decode. `width` should be a function that lives as long
+ * as the module.
  */
 export function useSmallPicture(file: Blob | null | undefined, { width, priority, near }: SmallPictureWish): SmallPictureState {
-  const [shown, setShown] = useState<{ file: Blob; url: string | null; picture: Blob | null; unreadable: boolean } | null>(null);
+  const [shown, setShown] = useState<{ file: Blob; picture: Blob | null; unreadable: boolean } | null>(null);
   useEffect(() => {
     if (!file || !near) return;
     let gone = false;
-    let url: string | null = null;
     let withdraw = () => {};
-    const show = (picture: Blob) => {
-      url = URL.createObjectURL(picture);
-      setShown({ file, url, picture, unreadable: false });
-    };
+    const show = (picture: Blob) => setShown({ file, picture, unreadable: false });
     void pictureSizeOf(file).then((size) => {
       if (gone) return;
       const asked = canMakeSmallPictures() ? width(size) : 0;
@@ -50,15 +45,14 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
       withdraw = requestSmallPicture(file, asked, priority, ({ picture, unreadable }) => {
         if (gone) return;
         if (picture) show(picture);
-        else if (unreadable) setShown({ file, url: null, picture: null, unreadable: true });
+        else if (unreadable) setShown({ file, picture: null, unreadable: true });
       });
     });
     return () => {
       gone = true;
       withdraw();
-      if (url) URL.revokeObjectURL(url);
       setShown(null);
     };
   }, [file, near, width, priority]);
-  return shown && file && shown.file === file ? { url: shown.url, picture: shown.picture, unreadable: shown.unreadable } : NOT_SHOWN;
+  return shown && file && shown.file === file ? { picture: shown.picture, unreadable: shown.unreadable } : NOT_SHOWN;
 }

@@ -39,7 +39,8 @@ function WholeThumb({ file }: { file: File }) {
 // nor its conversion.
 function SmallThumb({ file }: { file: File }) {
   const [place, near] = useNearView();
-  const { url, unreadable } = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
+  const { picture, unreadable } = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
+  const url = useObjectUrl(picture);
   if (unreadable) return <FailedThumb place={place} />;
   return <img ref={place} className="file-thumb" src={url ?? undefined} alt="" decoding="async" />;
 }
