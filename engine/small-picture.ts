@@ -9,11 +9,45 @@ const PREVIEW_ASPECT_TOLERANCE = 0.02;
 
 /** The picture upright, `width` wide (its own size for 0), as a WebP blob. */
 export async function makeSmallPicture({ smallPicture, width, quality }: SmallPictureRequest): Promise<Blob> {
-  // The default orientation handling turns EXIF-rotated photos upright in every engine this runs in.
-  const bitmap =
-    (width > 0 ? await fromEmbeddedPreview(smallPicture, width, quality) : null) ??
-    (await createImageBitmap(smallPicture, width > 0 ? { resizeWidth: width, resizeQuality: quality } : {}));
+  const header = width > 0 ? await pictureSizeOf(smallPicture) : null;
+  const bitmap = (width > 0 ? await fromEmbeddedPreview(smallPicture, width, quality) : null) ?? (await decodeUpright(smallPicture, header, width, quality));
   return encodeSmallPicture(bitmap);
+}
+
+/**
+ * The picture, of that header when it could be read, decoded upright and `width` wide (its own size for 0,
+ * or when it is narrower). The engines' default orientation handling turns EXIF-rotated photos upright,
+ * but only where the decoded bitmap is drawn: Chromium 102 applies a decode's resize options to the stored
+ * pixels before the turn, and a bitmap handed on as it was decoded shows the stored pixels. A turned photo
+ * is therefore decoded whole and drawn upright at its size; only an unturned one is decoded at its size.
+ */
+async function decodeUpright(picture: Blob, header: PictureHeader | null, width: number, quality: ResizeQuality): Promise<ImageBitmap> {
+  if (header && isTurned(header)) return drawnAt(await createImageBitmap(picture), width, quality);
+  if (header && width > 0 && width < header.width) return createImageBitmap(picture, { resizeWidth: width, resizeQuality: quality });
+  return scaledTo(await createImageBitmap(picture), width, quality);
+}
+
+const isTurned = (header: PictureHeader) => header.orientation !== null && header.orientation !== 1;
+
+/** The bitmap `width` wide, keeping its proportions; itself when it is no wider. The bitmap given is closed when scaled. */
+function scaledTo(bitmap: ImageBitmap, width: number, quality: ResizeQuality): ImageBitmap {
+  return width <= 0 || width >= bitmap.width ? bitmap : drawnAt(bitmap, width, quality);
+}
+
+/** The bitmap drawn `width` wide (its own width for 0 or more), keeping its proportions; the bitmap given is closed. */
+function drawnAt(bitmap: ImageBitmap, width: number, quality: ResizeQuality): ImageBitmap {
+  const w = width <= 0 || width >= bitmap.width ? bitmap.width : width;
+  const h = w === bitmap.width ? bitmap.height : Math.max(1, Math.round((bitmap.height * w) / bitmap.width));
+  const canvas = new OffscreenCanvas(w, h);
+  try {
+    const c = canvas.getContext('2d')!;
+    c.imageSmoothingEnabled = quality !== 'pixelated';
+    if (quality !== 'pixelated') c.imageSmoothingQuality = quality;
+    c.drawImage(bitmap, 0, 0, w, h);
+    return canvas.transferToImageBitmap();
+  } finally {
+    bitmap.close();
+  }
 }
 
 /** The width at which a picture of `size` fits `box`, keeping its proportions; never wider than the picture. */
@@ -28,27 +62,16 @@ export function uprightSize(header: PictureHeader): ImageSize {
   return turned ? { width: header.height, height: header.width } : { width: header.width, height: header.height };
 }
 
-/**
- * The picture upright and decoded to fit `fit`, for drawing as it is, with the picture's own upright size.
- * A picture whose header cannot be read here is decoded whole first, then scaled.
- */
+/** The picture upright and decoded to fit `fit`, for drawing as it is, with the picture's own upright size. */
 export async function makeFittedBitmap(picture: Blob, fit: ImageSize, quality: ResizeQuality): Promise<{ bitmap: ImageBitmap; size: ImageSize }> {
   const header = await pictureSizeOf(picture);
   if (header) {
     const size = uprightSize(header);
-    const width = fittedWidth(size, fit);
-    const bitmap = await createImageBitmap(picture, width < size.width ? { resizeWidth: width, resizeQuality: quality } : {});
-    return { bitmap, size };
+    return { bitmap: await decodeUpright(picture, header, fittedWidth(size, fit), quality), size };
   }
   const whole = await createImageBitmap(picture);
   const size = { width: whole.width, height: whole.height };
-  const width = fittedWidth(size, fit);
-  if (width >= whole.width) return { bitmap: whole, size };
-  try {
-    return { bitmap: await createImageBitmap(whole, { resizeWidth: width, resizeQuality: quality }), size };
-  } finally {
-    whole.close();
-  }
+  return { bitmap: scaledTo(whole, fittedWidth(size, fit), quality), size };
 }
 
 /** Decoded pixels `width` wide (their own size for 0, or when they are narrower), as a small picture. */

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ImageSize } from '../../engine/records';
 import { fittedWidth, makeFittedBitmap } from '../../engine/small-picture';
-import { canMakeSmallPictures, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
+import { canMakeSmallPictures, keepSmallPictureWorker, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
 import { useElementSize } from './useElementSize';
 
 export interface PictureViewProps {
@@ -53,20 +53,24 @@ function fittedOnPage(picture: Blob, fit: ImageSize, ready: (fitted: FittedBitma
 
 /**
  * The picture fitted into the element's box, keeping its proportions, drawn from a copy decoded at the
- * box's device-pixel size, off the page thread; made again when the box grows past it. The shown picture
- * stays until the next is drawn; with no picture the canvas lets its bitmap go, and so when it goes.
+ * box's device-pixel size, off the page thread; made again when the box or the screen's pixel ratio grows
+ * past it. The shown picture stays until the next is drawn, and when a larger copy of it cannot be made;
+ * with no picture the canvas lets its bitmap go, and so when it goes.
  */
 export function PictureView({ picture, label, className, onSize }: PictureViewProps) {
-  const [measure, box] = useElementSize<HTMLCanvasElement>();
+  const [measure, box] = useElementSize<HTMLCanvasElement>('device-pixel-content-box');
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const drawn = useRef<Drawn | null>(null);
   // The picture last drawn (or found undecodable): until the one given is, the view says it is busy.
   const [settledOn, setSettledOn] = useState<Blob | null>(null);
   const sizeListener = useRef(onSize);
   sizeListener.current = onSize;
-  const ratio = typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1;
-  const fitWidth = Math.ceil(box.width * ratio);
-  const fitHeight = Math.ceil(box.height * ratio);
+  const fitWidth = Math.ceil(box.width);
+  const fitHeight = Math.ceil(box.height);
+  const shown = picture !== null;
+
+  // While a picture is on show, a picture looked at next is made without waiting for a worker to start.
+  useEffect(() => (shown && canMakeSmallPictures() ? keepSmallPictureWorker() : undefined), [shown]);
 
   useEffect(() => {
     const el = canvas.current;
@@ -85,6 +89,8 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
     return request(picture, fit, (fitted) => {
       setSettledOn(picture);
       if (!fitted) {
+        // A smaller copy of this picture is better than none; another picture's would be wrong.
+        if (drawn.current?.picture === picture) return;
         drawn.current = null;
         release(el);
         return;

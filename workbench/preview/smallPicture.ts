@@ -1,6 +1,6 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
-// file and size, kept with the file and gone with it. The worker lives only while it has work, and
-// pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
+// file and size, kept with the file and gone with it. The worker lives while it has work or a picture is
+// on show, and pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
 // picture is made by the HEIC decoder straight from the decoded pixels.
 import type { ImageSize } from '../../engine/records';
 import { isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
@@ -13,6 +13,7 @@ export const THUMB_SHORT_SIDE = 96;
 export const DISPLAY_LONG_SIDE = 2048;
 /** Above this many pixels an input is shown through a picture decoded at display size. */
 export const LARGE_PICTURE_PIXELS = 16_000_000;
+/** Pictures of one priority the worker makes at once. */
 const MAX_IN_FLIGHT = 2;
 
 /** 'now': a picture the user looks at, made first and also during a run; 'idle': one that waits for runs to end. */
@@ -53,6 +54,7 @@ const inFlight = new Map<number, Job>();
 let worker: Worker | null = null;
 let nextId = 0;
 let holds = 0;
+let keeps = 0;
 
 export function canMakeSmallPictures(): boolean {
   return typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap !== 'undefined';
@@ -149,23 +151,40 @@ export function holdSmallPictures(): () => void {
   };
 }
 
+/**
+ * Keeps the worker, started now if it is not running, until every keep is released: a picture looked at
+ * then never waits for a worker to start. Returns the release.
+ */
+export function keepSmallPictureWorker(): () => void {
+  keeps += 1;
+  ensureWorker();
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    keeps -= 1;
+    settleIdle();
+  };
+}
+
 // A bitmap to draw is always the worker's: it is asked for of a picture already made for showing.
 const byDecoder = (job: Job): job is Job & { file: File } => !job.fit && job.file instanceof File && isHeicFile(job.file);
 
-function inFlightFor(decoder: boolean): number {
+function inFlightFor(decoder: boolean, priority: SmallPicturePriority): number {
   let count = 0;
-  for (const job of inFlight.values()) if (byDecoder(job) === decoder) count++;
+  for (const job of inFlight.values()) if (byDecoder(job) === decoder && job.priority === priority) count++;
   return count;
 }
 
 /**
- * The worker makes a few pictures at once. The decoder queues by need on its own, behind a run's
- * conversions: a picture shown now goes to it at once, and rail pictures waiting there take places of
- * their own, never the worker's, so they cannot hold up a shown picture of either kind.
+ * The worker makes a few pictures of each priority at once, so a shown picture never waits behind rail
+ * pictures. The decoder queues by need on its own, behind a run's conversions: a picture shown now goes
+ * to it at once, and rail pictures waiting there take places of their own, never the worker's.
  */
 function canStart(job: Job): boolean {
-  if (!byDecoder(job)) return inFlightFor(false) < MAX_IN_FLIGHT;
-  return job.priority === 'now' || inFlightFor(true) < MAX_IN_FLIGHT;
+  const decoder = byDecoder(job);
+  if (decoder && job.priority === 'now') return true;
+  return inFlightFor(decoder, job.priority) < MAX_IN_FLIGHT;
 }
 
 function nextJob(): number {
@@ -266,10 +285,11 @@ function failAll(): void {
   pump();
 }
 
-// A worker with nothing to do, or only pictures that wait for a run, gives its memory back.
+// A worker with nothing to do, or only pictures that wait for a run, gives its memory back, unless it is kept.
 function settleIdle(): void {
   const waiting = queue.some((job) => !byDecoder(job) && (holds === 0 || job.priority === 'now'));
-  if (worker && inFlightFor(false) === 0 && !waiting) {
+  const working = [...inFlight.values()].some((job) => !byDecoder(job));
+  if (worker && keeps === 0 && !working && !waiting) {
     worker.terminate();
     worker = null;
   }

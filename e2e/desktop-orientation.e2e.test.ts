@@ -1,0 +1,154 @@
+// Turned photos in the desktop program's own web view, whose engine handles a decode's resize options
+// differently from the browser tests' one: every copy drawn of a picture shows it upright, at the
+// device pixels of its box and never above the picture's own.
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import type { Page } from 'puppeteer-core';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { withOrientation } from '../engine/fixtures/exif-preview';
+import { near, UPRIGHT_QUADRANTS, type Rgba } from '../engine/fixtures/pictures';
+import { startProgram, type DesktopProgram } from './desktop-program';
+
+const run = promisify(execFile);
+
+interface Case {
+  name: string;
+  orientation: 1 | 3 | 6 | 8;
+  /** Stored size. */
+  width: number;
+  height: number;
+}
+
+// Neighbours differ in shape or size, so a view that shows the next one is told from one still showing the last.
+const CASES: Case[] = (
+  [
+    [1, 1600, 800],
+    [6, 1600, 800],
+    [3, 1600, 800],
+    [8, 1600, 800],
+    [1, 120, 60],
+    [6, 120, 60],
+    [3, 120, 60],
+    [8, 120, 60],
+  ] as const
+).map(([orientation, width, height]) => ({ name: `turned-${orientation}-${width}.jpg`, orientation, width, height }));
+
+const upright = (c: Case) => (c.orientation >= 5 ? { width: c.height, height: c.width } : { width: c.width, height: c.height });
+
+let program: DesktopProgram;
+let page: Page;
+let folder: string;
+
+/** Four quadrants (red, green / blue, yellow) stored as a JPEG and tagged with the case's orientation. */
+async function writeCase(c: Case): Promise<string> {
+  const [w, h] = [c.width / 2, c.height / 2];
+  const plain = join(folder, `plain-${c.name}`);
+  await run('/usr/bin/convert', [
+    ...['-size', `${w}x${h}`, 'xc:#ff0000', '-size', `${w}x${h}`, 'xc:#00ff00', '+append'],
+    ...['(', '-size', `${w}x${h}`, 'xc:#0000ff', '-size', `${w}x${h}`, 'xc:#ffff00', '+append', ')', '-append'],
+    ...['-quality', '95', '-sampling-factor', '1x1', plain],
+  ]);
+  const target = join(folder, c.name);
+  await writeFile(target, withOrientation(new Uint8Array(await readFile(plain)), c.orientation));
+  return target;
+}
+
+beforeAll(async () => {
+  folder = await mkdtemp(join(tmpdir(), 'turned-photos-'));
+  const files = [];
+  for (const c of CASES) files.push(await writeCase(c));
+  program = await startProgram({ prefix: 'orientation-', ready: () => document.querySelector('.dropzone') });
+  page = program.page;
+  await (await page.$('.app > input[type="file"]'))!.uploadFile(...files);
+  await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60_000 }, CASES.length);
+});
+
+afterAll(async () => {
+  await program?.stop();
+  if (folder) await rm(folder, { recursive: true, force: true });
+});
+
+async function select(c: Case): Promise<void> {
+  await page.evaluate((name) => {
+    const rows = Array.from(document.querySelectorAll<HTMLElement>('[data-pane="rail"] .file-list > li .file-name'));
+    rows.find((row) => row.textContent === name)!.click();
+  }, c.name);
+}
+
+interface Shown {
+  width: number;
+  height: number;
+  colours: Rgba[];
+}
+
+/**
+ * Waits until the element shows a picture of `size` fitted into its box (for a canvas, in its device
+ * pixels; an image shows its own size), then reads the colours at its quadrants' centres.
+ */
+async function shownAs(selector: string, size: { width: number; height: number }): Promise<Shown> {
+  const handle = await page.waitForFunction(
+    (s, size) => {
+      const el = document.querySelector(s);
+      let width = 0;
+      let height = 0;
+      if (el instanceof HTMLImageElement && el.complete) [width, height] = [el.naturalWidth, el.naturalHeight];
+      if (el instanceof HTMLCanvasElement && !el.hasAttribute('aria-busy')) {
+        const box = el.getBoundingClientRect();
+        const [boxWidth, boxHeight] = [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
+        const scale = Math.min(boxWidth / size.width, boxHeight / size.height);
+        const expected = scale >= 1 ? size.width : Math.ceil(size.width * scale);
+        if (Math.abs(el.width - expected) > 1) return false;
+        [width, height] = [el.width, el.height];
+      }
+      if (width === 0 || Math.abs(width / height - size.width / size.height) > 0.05) return false;
+      const canvas = new OffscreenCanvas(width, height);
+      const c = canvas.getContext('2d')!;
+      c.drawImage(el as CanvasImageSource, 0, 0, width, height);
+      const at = (x: number, y: number) => Array.from(c.getImageData(Math.floor(x * width), Math.floor(y * height), 1, 1).data);
+      return { width, height, colours: [at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)] };
+    },
+    { timeout: 60_000, polling: 100 },
+    selector,
+    size,
+  );
+  return (await handle.jsonValue()) as Shown;
+}
+
+function expectUpright(shown: Shown, c: Case, where: string): void {
+  const expected = UPRIGHT_QUADRANTS[c.orientation];
+  shown.colours.forEach((colour, i) => expect(near(colour, expected[i], 40), `${where}, ${c.name}, quadrant ${i}: ${colour}`).toBe(true));
+  const own = upright(c);
+  expect(shown.width, `${where}, ${c.name}: never above the picture's own size`).toBeLessThanOrEqual(own.width);
+}
+
+describe.each([
+  ['the compare view before processing', 'batch', '[data-pane="canvas"] .compare-before .picture'],
+  ['the single-image stage', 'single', '[data-pane="canvas"] .region-stage .picture'],
+])('%s', (where, mode, selector) => {
+  beforeAll(async () => {
+    await page.evaluate((m) => {
+      const buttons = Array.from(document.querySelectorAll<HTMLButtonElement>('.mode-switch button'));
+      buttons[m === 'batch' ? 0 : 1].click();
+    }, mode);
+  });
+
+  test.each(CASES)('$name', async (c) => {
+    await select(c);
+    const shown = await shownAs(selector, upright(c));
+    expectUpright(shown, c, where);
+    // A picture larger than its box is drawn smaller than itself, at the box's size.
+    if (c.width === 1600) expect(shown.width).toBeLessThan(upright(c).width);
+    else expect(shown).toMatchObject(upright(c));
+  });
+});
+
+test.each(CASES)('the rail picture of $name', async (c) => {
+  const own = upright(c);
+  // The rail's copy is 96 px on its shorter side; a picture about that size is shown as it is.
+  const thumb = c.width === 1600 ? { width: (own.width * 96) / Math.min(own.width, own.height), height: (own.height * 96) / Math.min(own.width, own.height) } : own;
+  await select(c);
+  expectUpright(await shownAs('[data-pane="rail"] .file-item.selected img.file-thumb', thumb), c, 'rail');
+});
