@@ -9,6 +9,27 @@ import '../styles.css';
 
 containerPerTest('position:fixed;left:0;top:0;width:1200px;height:900px');
 
+// The copy worker, made to die on its next request as a worker that runs out of memory does.
+let dieOnNextRequest: (() => void) | null = null;
+const NativeWorker = Worker;
+window.Worker = class extends NativeWorker {
+  override postMessage(message: unknown, transfer?: Transferable[] | StructuredSerializeOptions): void {
+    const die = dieOnNextRequest;
+    if (!die) return super.postMessage(message, transfer as Transferable[]);
+    dieOnNextRequest = null;
+    setTimeout(() => {
+      this.dispatchEvent(new ErrorEvent('error', { message: 'out of memory' }));
+      die();
+    });
+  }
+};
+
+function workerDiesOnNextRequest(): Promise<void> {
+  return new Promise((died) => {
+    dieOnNextRequest = died;
+  });
+}
+
 const view = () => container.querySelector<HTMLCanvasElement>('canvas.picture')!;
 const drawnAs = (width: number, height: number) => () => {
   const size = shownSize(view());
@@ -67,4 +88,18 @@ test('a picture that cannot be decoded shows nothing and is not left busy', asyn
   show(new Blob(['not a picture'], { type: 'image/png' }), 300, 300);
   await until(() => !view().hasAttribute('aria-busy'), 'settled');
   expect([view().width, view().height]).toEqual([0, 0]);
+});
+
+test('a larger copy that fails keeps the picture drawn, and is asked for again when the box changes', async () => {
+  const ratio = devicePixelRatio;
+  const picture = await quadrants(1000, 500);
+  show(picture, 200 / ratio, 200 / ratio);
+  await until(drawnAs(200, 100), 'the small copy');
+  const died = workerDiesOnNextRequest();
+  show(picture, 600 / ratio, 600 / ratio);
+  await died;
+  await until(() => !view().hasAttribute('aria-busy'), 'settled after the failure');
+  expect(shownSize(view())).toEqual({ width: 200, height: 100 });
+  show(picture, 500 / ratio, 500 / ratio);
+  await until(drawnAs(500, 250), 'the copy asked for again');
 });

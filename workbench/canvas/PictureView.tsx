@@ -3,6 +3,7 @@ import type { ImageSize } from '../../engine/records';
 import { fittedWidth, makeFittedBitmap } from '../../engine/small-picture';
 import { canMakeSmallPictures, keepSmallPictureWorker, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
 import { useElementSize } from './useElementSize';
+import { usePixelRatio } from './usePixelRatio';
 
 export interface PictureViewProps {
   picture: Blob | null;
@@ -58,15 +59,16 @@ function fittedOnPage(picture: Blob, fit: ImageSize, ready: (fitted: FittedBitma
  * with no picture the canvas lets its bitmap go, and so when it goes.
  */
 export function PictureView({ picture, label, className, onSize }: PictureViewProps) {
-  const [measure, box] = useElementSize<HTMLCanvasElement>('device-pixel-content-box');
+  const [measure, box] = useElementSize<HTMLCanvasElement>();
+  const ratio = usePixelRatio();
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const drawn = useRef<Drawn | null>(null);
   // The picture last drawn (or found undecodable): until the one given is, the view says it is busy.
   const [settledOn, setSettledOn] = useState<Blob | null>(null);
   const sizeListener = useRef(onSize);
   sizeListener.current = onSize;
-  const fitWidth = Math.ceil(box.width);
-  const fitHeight = Math.ceil(box.height);
+  const fitWidth = Math.ceil(box.width * ratio);
+  const fitHeight = Math.ceil(box.height * ratio);
   const shown = picture !== null;
 
   // While a picture is on show, a picture looked at next is made without waiting for a worker to start.

@@ -1,6 +1,6 @@
-// Turned photos in the desktop program's own web view, whose engine handles a decode's resize options
-// differently from the browser tests' one: every copy drawn of a picture shows it upright, at the
-// device pixels of its box and never above the picture's own.
+// Copies of pictures drawn in the desktop program's own web view, whose engine treats a decode's resize
+// options and a change of pixel ratio unlike the browser tests' one: every copy shows its picture
+// upright, at the device pixels of its box and never above the picture's own, also on a denser screen.
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -151,4 +151,24 @@ test.each(CASES)('the rail picture of $name', async (c) => {
   const thumb = c.width === 1600 ? { width: (own.width * 96) / Math.min(own.width, own.height), height: (own.height * 96) / Math.min(own.width, own.height) } : own;
   await select(c);
   expectUpright(await shownAs('[data-pane="rail"] .file-item.selected img.file-thumb', thumb), c, 'rail');
+});
+
+test('a denser screen makes a sharper copy', async () => {
+  const c = CASES[0];
+  await page.evaluate(() => document.querySelectorAll<HTMLButtonElement>('.mode-switch button')[0].click());
+  await select(c);
+  const selector = '[data-pane="canvas"] .compare-before .picture';
+  const before = await shownAs(selector, upright(c));
+  const cdp = await page.createCDPSession();
+  const ratio = await page.evaluate(() => devicePixelRatio);
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 0, height: 0, deviceScaleFactor: ratio * 2, mobile: false });
+  try {
+    // Waits for the copy that fills the box's pixels at the new ratio.
+    const after = await shownAs(selector, upright(c));
+    expect(after.width).toBeGreaterThanOrEqual(before.width * 2 - 1);
+    expectUpright(after, c, 'at twice the pixel ratio');
+  } finally {
+    await cdp.send('Emulation.clearDeviceMetricsOverride');
+    await cdp.detach();
+  }
 });
