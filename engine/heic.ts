@@ -3,7 +3,7 @@
 // picture the user looks at, then a run, then the rail), only a few run at once, and a decoder worker
 // with nothing left to convert ends so its memory goes back.
 import type { DecodedPicture, DecodedPixels, HeicFailure, HeicOutput, HeicRequest, HeicResponse } from './protocol';
-import { watchWorkerLife } from './runner';
+import { watchWorkerLife, workerName } from './runner';
 
 /** What a conversion is for, most urgent first. */
 export type ConversionPriority = 'view' | 'run' | 'rail';
@@ -75,7 +75,6 @@ const decoders = new Set<Decoder>();
 let serial = 0;
 let requestId = 0;
 
-let decoderSerial = 0;
 // Files libheif could not read, whoever asked: every later need fails at once while they are listed.
 const unreadable = new Map<File, Error>();
 // Files libheif refused once, for any output: their next decode is their one retry, alone and in a
@@ -85,8 +84,7 @@ let log: (failure: DecoderFailure) => void = () => {};
 const logged = new Set<Unavailable>();
 
 function createDecoderWorker(): Worker {
-  // A unique name doubles as the worker's life lock.
-  const name = `zentrova-heic-${Date.now().toString(36)}-${decoderSerial++}`;
+  const name = workerName('heic');
   const worker = new Worker(new URL('./heic-worker.ts', import.meta.url), { type: 'module', name });
   watchWorkerLife(worker, name);
   return worker;
