@@ -1,7 +1,7 @@
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import heicUrl from './fixtures/quadrants.heic?url';
 import { BLUE, GREEN, RED, near, quadrantColours, readPixels, type Rgba } from './fixtures/pictures';
-import { convertHeicToPng } from './heic';
+import { convertHeicToPng, DecoderFailure, liveDecoders, setDecoderFactory, setDecoderLog } from './heic';
 
 // 64 x 48 in four quadrants: red, green / blue, white (scripts/make-heic-fixture.sh).
 async function fixture(name: string, type = ''): Promise<File> {
@@ -43,4 +43,22 @@ test('a file that is not HEIC at all fails without taking the page down', async 
   const junk = new File([new Uint8Array(4096).fill(0x41)], 'junk.heic');
   await expect(convertHeicToPng(junk)).rejects.toThrow();
   expect((await convertHeicToPng(await fixture('x.heic'))).size).toBeGreaterThan(0);
+});
+
+test('a decoder whose script cannot be loaded counts as not starting: every file fails, and it is logged once', async () => {
+  const lines: string[] = [];
+  setDecoderLog((failure) => lines.push(String(failure)));
+  // The decoders of the tests before end once idle; only then is a new one made.
+  await vi.waitFor(() => expect(liveDecoders()).toBe(0), { timeout: 30_000 });
+  const restore = setDecoderFactory(() => new Worker('/no/such/heic-worker.js', { type: 'module' }));
+  try {
+    const files = await Promise.all(['a.heic', 'b.heic', 'c.heic'].map((name) => fixture(name)));
+    const together = await Promise.all(files.slice(0, 2).map((file) => convertHeicToPng(file).catch((e: Error) => e)));
+    const after = await convertHeicToPng(files[2]).catch((e: Error) => e);
+    expect([...together, after].map((failure) => failure instanceof DecoderFailure)).toEqual([true, true, true]);
+    expect(lines).toEqual(['DecoderFailure: the HEIC decoder did not start']);
+  } finally {
+    restore();
+    setDecoderLog(() => {});
+  }
 });

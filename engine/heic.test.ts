@@ -1,5 +1,14 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { DECODER_IDLE_MS, DECODER_WORKERS, liveDecoders, requestHeicConversion, setDecoderFactory } from './heic';
+import {
+  DECODER_IDLE_MS,
+  DECODER_WORKERS,
+  liveDecoders,
+  requestHeicConversion,
+  requestHeicPixels,
+  requestHeicSmallPicture,
+  setDecoderFactory,
+  type HeicConversion,
+} from './heic';
 import { FakeDecoder } from './fixtures/fake-decoder';
 
 describe('isHeicFile', () => {
@@ -97,6 +106,30 @@ describe('the decoder queue', () => {
     expect((await next.picture).name).toBe('b.png');
   });
 
+  // Wanted by the view, its rail picture and a run: libheif is asked twice in all, then each fails.
+  test.each([
+    ['asked for all at once', false],
+    ['the run and the rail asked after the first refusal', true],
+  ])('a file libheif refuses (%s) fails every need for it after two decodes', async (_label, staggered) => {
+    const broken = heic('broken.heic');
+    const wants: (() => HeicConversion<unknown>)[] = [
+      () => requestHeicConversion(broken, 'view'),
+      () => requestHeicPixels(broken, 'run'),
+      () => requestHeicSmallPicture(broken, 120, 'low', 'rail'),
+    ];
+    const needs = [wants[0]()];
+    if (staggered) FakeDecoder.busy()[0].answer('unreadable');
+    needs.push(...wants.slice(1).map((want) => want()));
+    for (let round = 0; round < 10 && FakeDecoder.busy().length > 0; round++) FakeDecoder.busy()[0].answer('unreadable');
+    const outcomes = await Promise.all(needs.map((need) => settled(need.picture)));
+    expect(outcomes).toEqual(needs.map(() => ['Error', 'unreadable']));
+    expect(FakeDecoder.made.reduce((decodes, d) => decodes + d.posted, 0)).toBe(2);
+    expect(FakeDecoder.made.length).toBeLessThanOrEqual(2);
+    // Known from now on: a later need fails without a decoder.
+    expect((await settled(requestHeicConversion(broken, 'view').picture))[0]).toBe('Error');
+    expect(FakeDecoder.busy()).toEqual([]);
+  });
+
   test('a withdrawn conversion is never asked for; decoders end once idle and start again on the next need', async () => {
     const held = requestHeicConversion(heic('a.heic'));
     const waiting = Array.from({ length: DECODER_WORKERS }, (_, i) => requestHeicConversion(heic(`w${i}.heic`)));
@@ -117,14 +150,15 @@ describe('the decoder queue', () => {
 
 describe('a decoder that cannot be had', () => {
   test.each([
-    ['its worker does not start', 'start'],
-    ['libheif does not load', 'load'],
-  ] as const)('(%s) fails every file and is logged once', async (_label, fault) => {
+    ['its worker cannot be made', null, 'DecoderFailure: worker script missing'],
+    ['its worker dies before it ever answers', 'not started', 'DecoderFailure: the HEIC decoder did not start'],
+    ['libheif does not load', 'not loaded', 'DecoderFailure: not loaded'],
+  ] as const)('(%s) fails every file and is logged once', async (_label, reply, line) => {
     vi.resetModules();
     const heicModule = await import('./heic');
     FakeDecoder.made = [];
     const restore = heicModule.setDecoderFactory(() => {
-      if (fault === 'start') throw new Error('worker script missing');
+      if (!reply) throw new Error('worker script missing');
       return new FakeDecoder() as unknown as Worker;
     });
     const lines: string[] = [];
@@ -132,11 +166,11 @@ describe('a decoder that cannot be had', () => {
     const failures: string[] = [];
     for (let i = 0; i < 3; i++) {
       const conversion = heicModule.requestHeicConversion(new File([new Uint8Array(4)], `IMG_${i}.HEIC`));
-      if (fault === 'load') FakeDecoder.busy()[0].answer('not loaded');
+      if (reply) FakeDecoder.busy()[0].answer(reply);
       failures.push((await settled(conversion.picture))[0]);
     }
     restore();
     expect(failures).toEqual(['DecoderFailure', 'DecoderFailure', 'DecoderFailure']);
-    expect(lines).toEqual([fault === 'start' ? 'DecoderFailure: worker script missing' : 'DecoderFailure: not loaded']);
+    expect(lines).toEqual([line]);
   });
 });

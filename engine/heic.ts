@@ -3,7 +3,7 @@
 // picture the user looks at, then a run, then the rail), only a few run at once, and a decoder worker
 // with nothing left to convert ends so its memory goes back.
 import type { DecodedPicture, DecodedPixels, HeicFailure, HeicOutput, HeicRequest, HeicResponse } from './protocol';
-import { watchWorkerLife } from './runner';
+import { watchWorkerLife, workerName } from './runner';
 
 /** What a conversion is for, most urgent first. */
 export type ConversionPriority = 'view' | 'run' | 'rail';
@@ -62,6 +62,8 @@ interface Decoder {
   /** The request of the job it runs. */
   request: number;
   used: boolean;
+  /** It has said something (that it is alive, or an answer): its script runs. */
+  answered: boolean;
   idle: ReturnType<typeof setTimeout> | null;
 }
 
@@ -73,15 +75,16 @@ const decoders = new Set<Decoder>();
 let serial = 0;
 let requestId = 0;
 
-let decoderSerial = 0;
 // Files libheif could not read, whoever asked: every later need fails at once while they are listed.
 const unreadable = new Map<File, Error>();
+// Files libheif refused once, for any output: their next decode is their one retry, alone and in a
+// fresh decoder, and decides for every need of the file.
+const doubted = new Set<File>();
 let log: (failure: DecoderFailure) => void = () => {};
 const logged = new Set<Unavailable>();
 
 function createDecoderWorker(): Worker {
-  // A unique name doubles as the worker's life lock.
-  const name = `zentrova-heic-${Date.now().toString(36)}-${decoderSerial++}`;
+  const name = workerName('heic');
   const worker = new Worker(new URL('./heic-worker.ts', import.meta.url), { type: 'module', name });
   watchWorkerLife(worker, name);
   return worker;
@@ -112,6 +115,7 @@ export function unreadableError(file: File): Error | undefined {
 export function keepUnreadable(listed: readonly File[]): void {
   const keep = new Set(listed);
   for (const file of unreadable.keys()) if (!keep.has(file)) unreadable.delete(file);
+  for (const file of doubted) if (!keep.has(file)) doubted.delete(file);
 }
 
 /** Replaces how decoder workers are made, for tests; returns the way back. */
@@ -183,21 +187,35 @@ export function convertHeicToPng(file: File, priority: ConversionPriority = 'run
   return requestHeicConversion(file, priority).picture;
 }
 
+function decoding(file: File): boolean {
+  for (const decoder of decoders) if (decoder.job?.file === file) return true;
+  return false;
+}
+
+/** A doubted file waits while it is being decoded: that decode may settle it for all. */
+function mayStart(job: Job): boolean {
+  return !doubted.has(job.file) || !decoding(job.file);
+}
+
+/** The most urgent job that may start now, or -1. */
 function nextAt(): number {
-  let best = 0;
-  for (let i = 1; i < queue.length; i++) {
+  let best = -1;
+  for (let i = 0; i < queue.length; i++) {
     const a = queue[i];
+    if (!mayStart(a)) continue;
     const b = queue[best];
-    if (a.rank < b.rank || (a.rank === b.rank && a.serial < b.serial)) best = i;
+    if (!b || a.rank < b.rank || (a.rank === b.rank && a.serial < b.serial)) best = i;
   }
   return best;
 }
 
 function pump(): void {
-  while (queue.length > 0) {
-    const decoder = freeDecoder(queue[nextAt()].refused);
+  for (let at = nextAt(); at >= 0; at = nextAt()) {
+    const job = queue[at];
+    const decoder = freeDecoder(job.refused || doubted.has(job.file));
     if (!decoder) return;
-    start(decoder, queue.splice(nextAt(), 1)[0]);
+    queue.splice(at, 1);
+    start(decoder, job);
   }
 }
 
@@ -215,7 +233,7 @@ function freeDecoder(fresh: boolean): Decoder | null {
     failQueued(unavailable('start', new DecoderFailure(error instanceof Error ? error.message : String(error))));
     return null;
   }
-  const decoder: Decoder = { worker, job: null, request: -1, used: false, idle: null };
+  const decoder: Decoder = { worker, job: null, request: -1, used: false, answered: false, idle: null };
   decoders.add(decoder);
   watch(decoder);
   return decoder;
@@ -233,6 +251,7 @@ function failQueued(failure: DecoderFailure): void {
 function watch(decoder: Decoder): void {
   const { worker } = decoder;
   worker.addEventListener('message', (event: MessageEvent<HeicResponse | null>) => {
+    decoder.answered = true;
     const reply = event.data;
     if (!decoder.job || reply?.id !== decoder.request) return;
     if (reply.ok) settle(decoder, { made: reply.made });
@@ -240,13 +259,25 @@ function watch(decoder: Decoder): void {
   });
   const onDeath = (event: Event) => {
     event.preventDefault();
-    const message = (event as Partial<ErrorEvent>).message || 'the HEIC decoder stopped';
     if (!decoders.has(decoder)) return;
-    if (decoder.job) settle(decoder, { error: message, failure: 'decoder' });
+    const reason = (event as Partial<ErrorEvent>).message;
+    // Dead before it said anything: its script did not run (not found, or failed to load).
+    if (!decoder.answered && event.type === 'error') notStarted(decoder, reason || 'the HEIC decoder did not start');
+    else if (decoder.job) settle(decoder, { error: reason || 'the HEIC decoder stopped', failure: 'decoder' });
     else end(decoder);
   };
   worker.addEventListener('error', onDeath);
   worker.addEventListener('messageerror', onDeath);
+}
+
+function notStarted(decoder: Decoder, message: string): void {
+  const job = decoder.job;
+  decoder.job = null;
+  end(decoder);
+  const failure = unavailable('start', new DecoderFailure(message));
+  job?.reject(failure);
+  failQueued(failure);
+  settleIdle();
 }
 
 function start(decoder: Decoder, job: Job): void {
@@ -265,8 +296,11 @@ function start(decoder: Decoder, job: Job): void {
 function settle(decoder: Decoder, outcome: { made: Blob | DecodedPixels } | { error: string; failure: HeicFailure }): void {
   const job = decoder.job!;
   decoder.job = null;
-  if ('made' in outcome) job.resolve(outcome.made);
-  else if (outcome.failure === 'picture') refuse(decoder, job, new Error(outcome.error));
+  if ('made' in outcome) {
+    // Read once, it was not the file that failed before.
+    doubted.delete(job.file);
+    job.resolve(outcome.made);
+  } else if (outcome.failure === 'picture') refuse(decoder, job, new Error(outcome.error));
   else {
     // A worker whose decoder failed is not trusted with another picture.
     end(decoder);
@@ -279,17 +313,33 @@ function settle(decoder: Decoder, outcome: { made: Blob | DecodedPixels } | { er
 
 /**
  * libheif's refusal may be its heap failing to grow (it says so as it says any other error): the
- * picture gets one more try in a fresh decoder before it counts as unreadable.
+ * file gets one more try in a fresh decoder before it counts as unreadable, and then every need of it
+ * fails at once.
  */
 function refuse(decoder: Decoder, job: Job, error: Error): void {
-  if (job.refused) {
-    unreadable.set(job.file, error);
+  if (job.refused || doubted.has(job.file)) {
     job.reject(error);
+    markUnreadable(job.file, error);
     return;
   }
   job.refused = true;
+  doubted.add(job.file);
   end(decoder);
   queue.push(job);
+}
+
+function markUnreadable(file: File, error: Error): void {
+  doubted.delete(file);
+  unreadable.set(file, error);
+  for (let i = queue.length - 1; i >= 0; i--) if (queue[i].file === file) queue.splice(i, 1)[0].reject(error);
+  for (const decoder of decoders) {
+    const job = decoder.job;
+    if (job?.file !== file) continue;
+    // Its answer would be the same refusal.
+    decoder.job = null;
+    end(decoder);
+    job.reject(error);
+  }
 }
 
 function end(decoder: Decoder): void {

@@ -79,14 +79,22 @@ async function runSourceSequential(source: BatchSource, onProgress?: ProgressCal
   return { results, inputs, errors };
 }
 
-let workerSerial = 0;
-
 export function createWorker(): Worker {
-  // A unique name doubles as the worker's life lock.
-  const name = `zentrova-engine-${Date.now().toString(36)}-${workerSerial++}`;
+  const name = workerName('engine');
   const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module', name });
   watchWorkerLife(worker, name);
   return worker;
+}
+
+/**
+ * A name no other worker of the origin has, in this document or another: it doubles as the worker's
+ * life lock, which every document of the origin shares, so a name met twice would hold up the second
+ * worker until the first ends. Random, since documents share no counter and can start workers in the
+ * same millisecond; `getRandomValues` also works outside a secure context.
+ */
+export function workerName(kind: 'engine' | 'heic'): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return `zentrova-${kind}-${Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')}`;
 }
 
 /**
