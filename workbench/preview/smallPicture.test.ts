@@ -57,3 +57,70 @@ describe('the selected picture during a run', () => {
     expect(asked).toContain(name);
   });
 });
+
+describe('the copy worker', () => {
+  const workers: FakeWorker[] = [];
+  class FakeWorker extends EventTarget {
+    posted: SmallPictureRequest[] = [];
+    ended = false;
+    onmessage: ((event: { data: unknown }) => void) | null = null;
+    constructor() {
+      super();
+      workers.push(this);
+    }
+    postMessage(request: SmallPictureRequest) {
+      this.posted.push(request);
+    }
+    terminate() {
+      this.ended = true;
+    }
+    /** Answers the request for `name` with a picture. */
+    answer(name: string) {
+      const request = this.posted.find((r) => (r.smallPicture as File).name === name)!;
+      const reply = request.fit ? { id: request.id, ok: true, bitmap: { close() {} }, size: request.fit } : { id: request.id, ok: true, blob: new Blob() };
+      this.onmessage?.({ data: reply });
+    }
+  }
+  const file = (n: string) => new File([new Uint8Array(4)], n);
+  const asked = () => workers.flatMap((w) => w.posted.map((r) => (r.smallPicture as File).name));
+
+  beforeEach(() => {
+    vi.resetModules();
+    workers.length = 0;
+    vi.stubGlobal('Worker', FakeWorker);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  test('a shown picture is asked for at once while rail pictures fill their places', async () => {
+    const { requestFittedBitmap, requestSmallPicture } = await import('./smallPicture');
+    for (const name of ['rail-a.jpg', 'rail-b.jpg', 'rail-c.jpg']) requestSmallPicture(file(name), 192, 'idle', () => {});
+    requestFittedBitmap(file('shown.jpg'), { width: 800, height: 600 }, () => {});
+    requestSmallPicture(file('shown-large.jpg'), 2048, 'now', () => {});
+    expect(asked()).toEqual(['rail-a.jpg', 'rail-b.jpg', 'shown.jpg', 'shown-large.jpg']);
+  });
+
+  test.each([
+    ['kept while a picture is on show', true, false],
+    ['ended when nothing keeps it', false, true],
+  ])('with nothing left to make, the worker is %s', async (_label, keep, ended) => {
+    const { keepSmallPictureWorker, requestFittedBitmap } = await import('./smallPicture');
+    const release = keep ? keepSmallPictureWorker() : () => {};
+    let drawn = 0;
+    requestFittedBitmap(file('shown.jpg'), { width: 800, height: 600 }, () => drawn++);
+    workers[0].answer('shown.jpg');
+    expect(drawn).toBe(1);
+    expect(workers.map((w) => w.ended)).toEqual([ended]);
+    // The next picture looked at goes to the same worker, already started.
+    requestFittedBitmap(file('next.jpg'), { width: 800, height: 600 }, () => {});
+    expect(workers.length).toBe(keep ? 1 : 2);
+    release();
+  });
+
+  test('a kept worker is started before the first picture is asked for, and ends once let go with nothing to make', async () => {
+    const { keepSmallPictureWorker } = await import('./smallPicture');
+    const release = keepSmallPictureWorker();
+    expect(workers.length).toBe(1);
+    release();
+    expect(workers[0].ended).toBe(true);
+  });
+});
