@@ -57,6 +57,48 @@ export function treePssByKind(root: number): Record<string, number> {
   return byKind;
 }
 
+/** The pids of the tree's processes of one kind, as `treePssByKind` names them. */
+export function treePidsOfKind(root: number, kind: string): number[] {
+  return processTree(root).filter((pid) => {
+    if (pid === root) return kind === 'program';
+    try {
+      return (/--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'other') === kind;
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Pss in MiB of one process by kind of mapping: the main heap ("[heap]"), shared memory (memfd and
+ * /dev/shm, which the web engine hands between its processes), other anonymous memory (thread
+ * arenas, the engine's own allocators, script heaps) and files.
+ */
+export function pssByMapping(pid: number): Record<'heap' | 'shared' | 'anonymous' | 'files', number> {
+  const out = { heap: 0, shared: 0, anonymous: 0, files: 0 };
+  let kind: keyof typeof out = 'anonymous';
+  let smaps = '';
+  try {
+    smaps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+  } catch {
+    return out;
+  }
+  for (const line of smaps.split('\n')) {
+    const mapping = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (mapping) {
+      const name = mapping[1];
+      if (name === '[heap]') kind = 'heap';
+      else if (name.startsWith('/memfd:') || name.startsWith('/dev/shm/') || name.startsWith('/SYSV')) kind = 'shared';
+      else if (name === '' || name.startsWith('[')) kind = 'anonymous';
+      else kind = 'files';
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+)/.exec(line);
+    if (pss) out[kind] += Number(pss[1]) / 1024;
+  }
+  return out;
+}
+
 /** The process's own share, without what it started. */
 export const processPssMiB = (pid: number): number => sumOver([pid], 'smaps_rollup', PSS);
 

@@ -1,8 +1,10 @@
 // A session of looking at photos in the desktop program (offscreen), memory as Pss summed over its
-// process tree: 24 photos added and each selected in turn for 3 s, against the program with the first
-// one shown; and 10 cycles of adding 12, running them and Clear all, against the idle program and the
-// first cycle. Each kind of photo (the 2560x1600 wallpapers, phone-size JPEG and the same as HEIC), and
-// each of the two, on a fresh program.
+// process tree: 48 photos added and each selected in turn for 3 s, read every 12 against the program
+// with the first one shown; and 10 cycles of adding 12, running them and Clear all, against the idle
+// program and the first cycle. Also the time from selecting a photo to its picture drawn, for 24 photos
+// selected one after the other while the rail's pictures are still being made. Each kind of photo (the
+// 2560x1600 wallpapers, each also flipped, flopped and both; phone-size JPEG and the same as HEIC), and each
+// of the three, on a fresh program.
 import { execFile } from 'node:child_process';
 import { copyFile, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -10,13 +12,15 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import type { Page } from 'puppeteer-core';
-import { treePssByKind, treePssMiB } from '../support/process-tree';
+import { pssByMapping, treePidsOfKind, treePssByKind, treePssMiB } from '../support/process-tree';
 import { wallpapers } from '../support/wallpaper-photo';
 import { clearAll, RAIL_SHOWN, TIMED_RUN } from '../support/workbench-steps';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
 
 const run = promisify(execFile);
-const LOOKED = Number(process.env.VIEWING_BENCH_PHOTOS ?? 24);
+const LOOKED = Number(process.env.VIEWING_BENCH_PHOTOS ?? 48);
+const READ_EVERY = 12;
+const TIMED = 24;
 const DWELL_MS = Number(process.env.VIEWING_BENCH_DWELL_MS ?? 3000);
 const CYCLES = Number(process.env.VIEWING_BENCH_CYCLES ?? 10);
 const CYCLE_PHOTOS = 12;
@@ -29,7 +33,21 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 interface Looking {
   idle: number;
   first: number;
-  looked: number;
+  /** After every READ_EVERY photos looked at, and after the last. */
+  readings: number[];
+  /** With each reading: the page's process by kind of mapping, and its script heap. */
+  pageMemory: string[];
+}
+
+/** The page's process by kind of mapping and the page's script heap, in MiB, as one line. */
+async function pageMemory(page: Page, pid: number): Promise<string> {
+  const [renderer] = treePidsOfKind(pid, 'renderer');
+  const mapped = renderer ? pssByMapping(renderer) : null;
+  const cdp = await page.createCDPSession();
+  const heap = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
+  await cdp.detach();
+  const parts = mapped ? Object.entries(mapped).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`) : ['no renderer'];
+  return `${parts.join(' ')} script ${(heap.usedSize / 2 ** 20).toFixed(0)}`;
 }
 
 interface Cycles {
@@ -78,15 +96,68 @@ function looking(looked: string[]): Promise<Looking> {
     // Past the decoders' idle spell.
     await settle(Math.max(DWELL_MS, 5000));
     const first = treePssMiB(pid);
+    const readings: number[] = [];
+    const memory = [await pageMemory(page, pid)];
     for (let i = 1; i < looked.length; i++) {
       await page.evaluate((n) => (document.querySelectorAll('[data-pane="rail"] .file-list > li')[n] as HTMLElement).click(), i);
       await sleep(DWELL_MS);
+      if ((i + 1) % READ_EVERY === 0 || i === looked.length - 1) {
+        await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
+        await settle(3000);
+        readings.push(treePssMiB(pid));
+        memory.push(await pageMemory(page, pid));
+      }
     }
-    await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
-    await settle(3000);
-    return { idle, first, looked: treePssMiB(pid) };
+    return { idle, first, readings, pageMemory: memory };
   });
 }
+
+// Selects the row and resolves with the ms until the picture before processing is drawn: its view
+// says it is busy from when it is given the picture until it is drawn.
+const TIMED_SELECT = `(n) => new Promise((resolve) => {
+  const pane = document.querySelector('[data-pane="canvas"]');
+  let busy = false;
+  const start = performance.now();
+  const observer = new MutationObserver(() => {
+    const view = pane.querySelector('.compare-before .picture');
+    if (view && view.hasAttribute('aria-busy')) busy = true;
+    else if (view && busy) { observer.disconnect(); resolve(performance.now() - start); }
+  });
+  observer.observe(pane, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
+  document.querySelectorAll('[data-pane="rail"] .file-list > li')[n].click();
+})`;
+
+/** Adds `photos` and selects each in turn as soon as the last is drawn; the ms each took. */
+function selecting(photos: string[]): Promise<number[]> {
+  return withProgram(async (page, _pid, settle) => {
+    await settle(3000);
+    await (await page.$(INPUT))!.uploadFile(...photos);
+    await waitRows(page, photos.length);
+    await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
+    const times: number[] = [];
+    for (let i = 1; i < photos.length; i++) times.push((await page.evaluate(`(${TIMED_SELECT})(${i})`)) as number);
+    return times;
+  });
+}
+
+/** Each of `sources` as it is, flipped, flopped and both, in `dir`: four distinct photos of each. */
+async function withMirrors(dir: string, sources: string[]): Promise<string[]> {
+  const out: string[] = [];
+  for (const [i, source] of sources.entries()) {
+    for (const [label, args] of [['as-is', []], ['flipped', ['-flip']], ['flopped', ['-flop']], ['turned', ['-flip', '-flop']]] as const) {
+      const target = join(dir, `wallpaper-${i}-${label}.jpg`);
+      if (args.length === 0) await copyFile(source, target);
+      else await run('/usr/bin/convert', [source, ...args, '-quality', '92', target]);
+      out.push(target);
+    }
+  }
+  return out;
+}
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length === 0 ? 0 : sorted[Math.floor(sorted.length / 2)];
+};
 
 /** Adds `cycle`, runs it and clears the list, CYCLES times. */
 function cycles(cycle: string[]): Promise<Cycles> {
@@ -131,12 +202,12 @@ test('memory over a session of looking at photos in the desktop program', async 
   const work = await mkdtemp(join(tmpdir(), 'viewing-bench-'));
   const phone = (ext: string) => Array.from({ length: 8 }, (_, i) => join(PHONE, `photo-${i}.${ext}`));
   const kinds = [
-    { label: 'wallpapers 2560x1600 JPEG', sources: await wallpapers(), ext: 'jpg' },
+    { label: 'wallpapers 2560x1600 JPEG', sources: await withMirrors(work, await wallpapers()), ext: 'jpg' },
     { label: 'phone 4032x3024 JPEG', sources: phone('jpg'), ext: 'jpg' },
     { label: 'phone 4032x3024 HEIC', sources: phone('heic'), ext: 'HEIC' },
   ];
   const only = process.env.VIEWING_BENCH_KINDS?.split(',');
-  const lines: string[] = [`${LOOKED} photos looked at, ${DWELL_MS} ms each; ${CYCLES} cycles of add ${CYCLE_PHOTOS} / run to WebP at longest side 1920 / Clear all; Pss MiB over the program's process tree`];
+  const lines: string[] = [`${LOOKED} photos looked at, ${DWELL_MS} ms each, read every ${READ_EVERY}; ${TIMED} selected one after the other while the rail's pictures are made; ${CYCLES} cycles of add ${CYCLE_PHOTOS} / run to WebP at longest side 1920 / Clear all; Pss MiB over the program's process tree`];
   try {
     for (const [k, kind] of kinds.entries()) {
       if (only && !only.includes(String(k))) continue;
@@ -144,12 +215,15 @@ test('memory over a session of looking at photos in the desktop program', async 
       const looked = await copies(work, kind.sources, LOOKED, name('IMG_'));
       const cycle = await copies(work, kind.sources, CYCLE_PHOTOS, name('CYC_'));
       const l = await looking(looked);
+      const times = await selecting(await copies(work, kind.sources, TIMED, name('SEL_')));
       const c = await cycles(cycle);
       const f = (n: number) => n.toFixed(0);
       const last = c.afterCycle[c.afterCycle.length - 1] ?? c.idle;
       const firstCycle = c.afterCycle[0] ?? c.idle;
       lines.push(
-        `${kind.label}: idle ${f(l.idle)}, first shown ${f(l.first)}, after looking at all ${f(l.looked)}: ${f(l.looked - l.first)} over the first (goal <= 100), ${f(l.looked - l.idle)} over idle`,
+        `${kind.label}: idle ${f(l.idle)}, first shown ${f(l.first)}, after every ${READ_EVERY} looked at ${l.readings.map(f).join(' ')}: at most ${f(Math.max(...l.readings) - l.first)} over the first (goal <= 100), ${f(l.readings[l.readings.length - 1] - l.idle)} over idle at the end`,
+        `${kind.label}: the page's process at the first shown and at each reading: ${l.pageMemory.join('; ')}`,
+        `${kind.label}: selecting to the picture drawn, ${times.length} photos while the rail's pictures are made: median ${f(median(times))} ms, slowest ${f(Math.max(...times))} ms`,
         `${kind.label}: idle ${f(c.idle)}, after each cycle ${c.afterCycle.map(f).join(' ')}; last over idle ${f(last - c.idle)} (goal <= 100), last over the first cycle ${f(last - firstCycle)} (goal <= 50)`,
         `${kind.label}: by process after the first cycle and the last: ${Object.keys(c.kinds[c.kinds.length - 1] ?? {})
           .map((k) => `${k} ${f(c.kinds[0]?.[k] ?? 0)} -> ${f(c.kinds[c.kinds.length - 1][k])}`)
