@@ -274,19 +274,21 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
 }
 
 // A descriptor opened before a limit was lowered stays open above it; the waiting child closes
-// it too, with close_range and on a kernel without it.
+// it too, with close_range and on a kernel without it, even when its table is full.
 TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveALoweredLimit) {
     using process_facility::InheritedClosing;
     struct Case {
         const char* label;
         int above;        // the descriptor opened before the limit was lowered
         rlimit lowered;   // {soft, hard}; 0 for the hard limit as it was
+        bool full;        // every number below the limit taken, but the two the restart's pipe takes
     };
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::string no_room;
-    for (const Case c : {Case{"soft", 200, {64, 0}}, Case{"hard", 5000, {1024, 1024}}}) {
+    for (const Case c : {Case{"soft", 200, {64, 0}, false}, Case{"hard", 5000, {1024, 1024}, false},
+                         Case{"hard_and_full", 5000, {1024, 1024}, true}}) {
         if (limit.rlim_max <= static_cast<rlim_t>(c.above)) {
             no_room += std::string(" ") + c.label;
             continue;
@@ -299,6 +301,11 @@ TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveALoweredLimit) {
                 ::dup2(STDIN_FILENO, c.above);
                 const rlimit lowered{c.lowered.rlim_cur, c.lowered.rlim_max ? c.lowered.rlim_max : limit.rlim_max};
                 ::setrlimit(RLIMIT_NOFILE, &lowered);
+                if (!c.full) return;
+                int last = -1;
+                for (int fd; (fd = ::dup(c.above)) >= 0;) last = fd;
+                ::close(last);
+                ::close(last - 1);
             };
             const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"}, closing);
             ASSERT_GT(caller.pid, 0) << label;
