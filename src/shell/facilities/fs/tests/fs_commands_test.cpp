@@ -182,6 +182,8 @@ TEST_F(FsCommands, WriteIntoAMissingFolderFailsWithTheReason) {
 struct Refused {
     const char* label;
     std::string (*path)(const stdfs::path& picked, const stdfs::path& outside);
+    // How the refusal shows the path; the path itself when null.
+    const char* shown = nullptr;
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.label; }
@@ -194,7 +196,7 @@ TEST_P(FsRefusal, EveryCommandRefusesPathsOutsideThePickedFolders) {
     for (CommandReply r : {call("exists", {{"path", path}}), call("read_dir", {{"path", path}}),
                            call("read_file", {{"path", path}}), write(path, {6, 6, 6})}) {
         ASSERT_TRUE(r.is_error());
-        EXPECT_THAT(r.error, HasSubstr("forbidden path: " + path));
+        EXPECT_THAT(r.error, HasSubstr("forbidden path: " + (GetParam().shown ? GetParam().shown : path) + " is"));
     }
     EXPECT_EQ(contents(outside / "secret.png"), (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
 }
@@ -207,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"parent_itself", [](auto& p, auto&) { return (p / "..").string(); }},
         Refused{"relative", [](auto&, auto&) { return std::string("picked/../picked2/secret.png"); }},
         Refused{"empty", [](auto&, auto&) { return std::string(); }},
-        Refused{"system_file", [](auto&, auto&) { return std::string("/etc/passwd"); }}),
+        Refused{"system_file", [](auto&, auto&) { return std::string("/etc/passwd"); }},
+        // One line of the page's, whatever bytes it named.
+        Refused{"line_break_and_a_byte_not_utf8",
+                [](auto&, auto&) { return std::string("/etc/passwd\n2026-12-16 17:00:00.000  INFO x: y\xff"); },
+                "/etc/passwd\\n2026-12-16 17:00:00.000  INFO x: y\\xff"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FsCommands, NothingIsAllowedBeforeAFolderIsPicked) {
