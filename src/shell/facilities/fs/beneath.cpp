@@ -48,9 +48,9 @@ bool read_link(int dir, const std::string& name, std::string& target) {
 
 // The rest of the absolute `target` beneath the folder, when it names the folder by either path
 // (the longer first, should one lie below the other), else when one of its leading parts reaches the
-// folder itself: the device and inode of the descriptor's (another spelling of it, as a home reached
-// through a link the picker did not take). That part is only compared, never opened; the rest is
-// walked beneath the descriptor, so a way out is still refused there.
+// folder itself, known by the device and inode of the descriptor: another spelling of it, as a home
+// reached through a link the picker did not take. That part is only compared, never opened; the
+// rest is walked beneath the descriptor, so a way out is still refused there.
 std::optional<stdfs::path> folder_named_in(int root_fd, const FolderPaths& root_paths, const stdfs::path& target) {
     const bool picked_longer = std::distance(root_paths.picked.begin(), root_paths.picked.end()) >
                                std::distance(root_paths.resolved.begin(), root_paths.resolved.end());
