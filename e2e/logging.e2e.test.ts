@@ -66,14 +66,15 @@ describe('with a log folder in the data home', () => {
     expect(app.stderr()).not.toMatch(/\[INFO\] app start/);
   });
 
-  test('debug_log from the page lands as a frontend line; a bad msg is rejected and lost', async () => {
+  test('debug_log from the page lands as one frontend line; a bad msg is rejected and lost', async () => {
     expect(await pageInvoke(app.page, 'debug_log', { msg: 'page says hi\nsecond line', extra: 1 })).toEqual({ ok: null });
     const rejected = await pageInvoke(app.page, 'debug_log', { msg: 42 });
     expect(rejected).toHaveProperty('error');
     expect((rejected as { error: string }).error).toMatch(/msg/);
     expect((rejected as { error: string }).error).toMatch(/debug_log/);
     expect(await pageInvoke(app.page, 'Debug_log', { msg: 'x' })).toEqual({ error: expect.stringContaining('not found') });
-    await waitForLine(new RegExp(`${LINE_START} INFO frontend: page says hi\\nsecond line\\n`), 'the frontend line');
+    // The page's line break is shown, not written: no line of the page's can pass for the program's own.
+    await waitForLine(new RegExp(`${LINE_START} INFO frontend: page says hi\\\\nsecond line\\n`), 'the frontend line');
     expect(await logText(logs)).not.toMatch(/frontend: 42/);
   });
 

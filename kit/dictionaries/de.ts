@@ -236,7 +236,7 @@ export const de: AppDictionary = {
     saving: 'Wird gespeichert…',
     savedTo: 'Gespeichert in {path}',
     savedSome: '{n} von {total} Dateien gespeichert in {path}',
-    savedNone: 'Nichts gespeichert in {path}: Dort hat ein Ordner den Namen jeder Ausgabe',
+    savedNone: 'Nichts gespeichert in {path}: Dort trägt zu jeder Ausgabe ein Ordner ihren Namen',
     chooseFolderTitle: 'Bildordner auswählen',
     chooseSaveTitle: 'Speicherort auswählen',
     importFailed: 'Ordnerimport fehlgeschlagen: {reason}',

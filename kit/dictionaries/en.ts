@@ -235,7 +235,7 @@ export const en = {
     saving: 'Saving…',
     savedTo: 'Saved to {path}',
     savedSome: 'Saved {n} of {total} files to {path}',
-    savedNone: 'Nothing saved to {path}: a folder there has the name of every output',
+    savedNone: 'Nothing saved to {path}: a folder there takes the name of each output',
     chooseFolderTitle: 'Choose image folder',
     chooseSaveTitle: 'Choose save location',
     importFailed: 'Folder import failed: {reason}',

@@ -236,7 +236,7 @@ export const es: AppDictionary = {
     saving: 'Guardando…',
     savedTo: 'Guardado en {path}',
     savedSome: '{n} de {total} archivos guardados en {path}',
-    savedNone: 'No se guardó nada en {path}: allí una carpeta tiene el nombre de cada salida',
+    savedNone: 'No se guardó nada en {path}: allí, para cada salida, una carpeta lleva su nombre',
     chooseFolderTitle: 'Elegir carpeta de imágenes',
     chooseSaveTitle: 'Elegir ubicación de guardado',
     importFailed: 'Error al importar la carpeta: {reason}',

@@ -236,7 +236,7 @@ export const ja: AppDictionary = {
     saving: '保存中…',
     savedTo: '{path} に保存しました',
     savedSome: '{total} 件中 {n} 件を {path} に保存しました',
-    savedNone: '{path} には何も保存されませんでした：すべての出力と同じ名前のフォルダーがあります',
+    savedNone: '{path} には何も保存されませんでした：出力ごとに、同じ名前のフォルダーがそこにあります',
     chooseFolderTitle: '画像フォルダーを選択',
     chooseSaveTitle: '保存先を選択',
     importFailed: 'フォルダーの読み込みに失敗しました：{reason}',

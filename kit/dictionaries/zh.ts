@@ -236,7 +236,7 @@ export const zh: AppDictionary = {
     saving: '保存中…',
     savedTo: '已保存到 {path}',
     savedSome: '已保存 {n}/{total} 个文件到 {path}',
-    savedNone: '未保存任何文件到 {path}: 那里每个输出都有同名文件夹',
+    savedNone: '未保存任何文件到 {path}: 那里已有与每个输出各自同名的文件夹',
     chooseFolderTitle: '选择图片文件夹',
     chooseSaveTitle: '选择保存位置',
     importFailed: '导入文件夹失败:{reason}',

@@ -1,5 +1,6 @@
 #include "commands/debug_log.hpp"
 
+#include "base/page_text.hpp"
 #include "lib/command_args.hpp"
 #include "qz_kit/logging/logging.hpp"
 
@@ -14,8 +15,9 @@ CommandReply debug_log(const CommandCall& call) {
     if (!msg) return CommandReply::fail(std::string(kInvalidMsg) + "missing required key `msg`");
     if (!msg->is_string())
         return CommandReply::fail(std::string(kInvalidMsg) + "expected a string, got " + msg->type_name());
+    // One line of the page's own: a line break in it cannot start a line that reads as the program's.
     qz_kit::logging::emit(qz_kit::logging::Level::Info, qz_kit::logging::kFrontendCategory,
-                          msg->get_ref<const std::string&>());
+                          page_text(msg->get_ref<const std::string&>()));
     return CommandReply::ok(nullptr);
 }
 

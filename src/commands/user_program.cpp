@@ -12,9 +12,11 @@ namespace morwick::commands {
 
 namespace {
 
-// The program starts as from the user's own shell: nothing blocked, nothing ignored. The calling
-// thread's mask and what the web engine ignores for itself (SIGPIPE) would otherwise pass on to
-// the browser or file manager and everything it starts.
+// The program starts as from the user's own shell: nothing blocked, and every signal a set can
+// name at its default. The calling thread's mask and what the web engine ignores for itself
+// (SIGPIPE) would otherwise pass on to the browser or file manager and everything it starts. glibc
+// keeps 32 and 33 for itself: no signal set can hold them, and its spawn leaves them ignored in
+// the program (SigIgn 0000000180000000).
 class PristineSignals {
 public:
     PristineSignals() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/page_text.hpp"
 #include "lib/encoding/base64.hpp"
 #include "shell/bridge_script.hpp"
 
@@ -63,7 +64,7 @@ void CommandBridge::post(const QString& text) {
     CommandCall call;
     call.name = message["cmd"].get<std::string>();
     call.args = message.value("args", Json::object());
-    if (!call.args.is_object()) return reject("invalid args for command " + call.name + ": expected an object");
+    if (!call.args.is_object()) return reject("invalid args for command " + page_text(call.name) + ": expected an object");
     if (auto headers = message.value("headers", Json::object()); headers.is_object()) {
         for (const auto& [name, value] : headers.items())
             if (value.is_string()) call.headers[name] = value.get<std::string>();
@@ -80,8 +81,8 @@ void CommandBridge::post(const QString& text) {
     const Json length = message.value("bodyLength", Json());
     if (!body_id.is_number_unsigned() || body_id.get<std::uint64_t>() > max_body_id ||
         !length.is_number_unsigned())
-        return reject("invalid body for command " + call.name);
-    if (length.get<std::uint64_t>() > max_body_bytes) return reject("body too large for command " + call.name);
+        return reject("invalid body for command " + page_text(call.name));
+    if (length.get<std::uint64_t>() > max_body_bytes) return reject("body too large for command " + page_text(call.name));
     call.has_body = true;
     if (length.get<std::uint64_t>() == 0) return dispatch(std::move(key), std::move(call), id, std::move(session));
 
@@ -128,16 +129,16 @@ void CommandBridge::on_slice(std::uint64_t serial, std::uint64_t offset, std::ui
     Intake& intake = it->second;
     --intake.in_flight;
     if (value.metaType().id() != QMetaType::QByteArray)
-        return fail_intake(serial, "failed to take the body of command " + intake.call.name);
+        return fail_intake(serial, "failed to take the body of command " + page_text(intake.call.name));
     const QByteArray bytes = value.toByteArray();
     if (static_cast<std::uint64_t>(bytes.size()) != length || offset + length > intake.length)
-        return fail_intake(serial, "failed to take the body of command " + intake.call.name);
+        return fail_intake(serial, "failed to take the body of command " + page_text(intake.call.name));
     // The buffer grows with the bytes that arrived, never ahead of them to the declared length.
     Bytes& body = intake.call.body;
     try {
         if (offset + length > body.size()) body.resize(static_cast<std::size_t>(offset + length));
     } catch (const std::bad_alloc&) {
-        return fail_intake(serial, "not enough memory for the body of command " + intake.call.name);
+        return fail_intake(serial, "not enough memory for the body of command " + page_text(intake.call.name));
     }
     std::memcpy(body.data() + offset, bytes.constData(), static_cast<std::size_t>(length));
     intake.received += length;
@@ -166,7 +167,7 @@ void CommandBridge::abandon_bodies(const std::string& why) {
     watchdog_.stop();
     for (auto& [serial, intake] : abandoned)
         answer(intake.id, intake.session,
-               CommandReply::fail("failed to take the body of command " + intake.call.name + ": " + why));
+               CommandReply::fail("failed to take the body of command " + page_text(intake.call.name) + ": " + why));
 }
 
 void CommandBridge::watch() {
@@ -178,7 +179,7 @@ void CommandBridge::watch() {
     for (const auto serial : stalled) {
         const auto it = intakes_.find(serial);
         if (it != intakes_.end())
-            fail_intake(serial, "failed to take the body of command " + it->second.call.name + ": the page stopped answering");
+            fail_intake(serial, "failed to take the body of command " + page_text(it->second.call.name) + ": the page stopped answering");
     }
     if (intakes_.empty()) watchdog_.stop();
 }

@@ -3,11 +3,12 @@
 #include <exception>
 #include <memory>
 
+#include "base/page_text.hpp"
 #include "lib/permissions/bridge_check.hpp"
 
 namespace morwick::shell {
 std::string not_found_text(std::string_view command) {
-    return "Command " + std::string(command) + " not found";
+    return "Command " + page_text(command) + " not found";
 }
 
 namespace {

@@ -10,7 +10,8 @@ namespace morwick::shell {
 
 namespace {
 
-// Often enough that memory goes back soon after a run; a look costs microseconds.
+// Often enough that memory goes back soon after a run, seldom enough that the looks cost nothing
+// a user could notice: mallinfo2 walks every free chunk, up to milliseconds on a fragmented heap.
 constexpr auto kInterval = std::chrono::seconds(10);
 
 }  // namespace

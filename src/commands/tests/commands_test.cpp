@@ -65,6 +65,12 @@ std::optional<CommandReply> call(const std::string& name, Json args = Json::obje
     return reply;
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 struct DebugLogCase {
     const char* label;
     Json args;
@@ -94,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     Args, DebugLog,
     ::testing::Values(
         DebugLogCase{"plain", Json{{"msg", "ERR: plain @10:5"}}, "ERR: plain @10:5"},
-        DebugLogCase{"verbatim", Json{{"msg", "two\nlines \"quoted\" 汉字"}}, "two\nlines \"quoted\" 汉字"},
+        DebugLogCase{"one_line", Json{{"msg", "two\nlines \"quoted\" 汉字\x1b[0m"}}, "two\\nlines \"quoted\" 汉字\\x1b[0m"},
+        DebugLogCase{"cut", Json{{"msg", std::string(5000, 'e')}}, std::string(2048, 'e') + "…[cut, 5000 bytes in all]"},
+        DebugLogCase{"cut_between_characters", Json{{"msg", repeated("汉", 1000)}}, repeated("汉", 682) + "…[cut, 3000 bytes in all]"},
         DebugLogCase{"extra", Json{{"msg", "extra ignored"}, {"level", "error"}}, "extra ignored"},
         DebugLogCase{"number", Json{{"msg", 42}, {"number", true}}, std::nullopt},
         DebugLogCase{"null", Json{{"msg", nullptr}, {"null", true}}, std::nullopt},

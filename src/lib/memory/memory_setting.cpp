@@ -40,14 +40,16 @@ std::atomic<bool> g_applied{false};
 std::atomic<bool> g_own_setting{false};
 // The environment the user gave, kept in apply_at_start before any thread runs; read-only after.
 std::vector<std::string> g_users_environment;
-// The process's lowest resident size since the last trim; read and written on the main thread only.
-std::size_t g_resident_floor = 0;
+// The lowest resident memory not in use since the last trim; read and written on the main thread only.
+std::size_t g_floor = 0;
 
 bool names(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
 }
 
-// The process's resident size (the second figure of /proc/self/statm, in pages).
+// The process's resident memory that no file backs, where the allocator's memory lies: the second
+// figure of /proc/self/statm less the third (file pages and shared memory), in pages. The library
+// pages the web engine brings in as it goes are not the allocator's growth.
 std::optional<std::size_t> resident_bytes() {
     const UniqueFd statm(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
     if (!statm.valid()) return std::nullopt;
@@ -57,9 +59,21 @@ std::optional<std::size_t> resident_bytes() {
     const char* const begin = text;
     const char* const end = begin + n;
     const char* second = std::find(begin, end, ' ');
+    if (second == end) return std::nullopt;
     std::size_t pages = 0;
-    if (second == end || std::from_chars(second + 1, end, pages).ec != std::errc{}) return std::nullopt;
-    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t shared = 0;
+    const auto read_pages = std::from_chars(second + 1, end, pages);
+    if (read_pages.ec != std::errc{} || read_pages.ptr == end ||
+        std::from_chars(read_pages.ptr + 1, end, shared).ec != std::errc{})
+        return std::nullopt;
+    return (pages > shared ? pages - shared : 0) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Without the resident size, free memory alone decides (the floor stays 0); a trim of what is
+// already handed back costs little.
+MemoryLevels levels_now() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return {info.fordblks, info.uordblks + info.hblkhd, resident_bytes().value_or(SIZE_MAX)};
 }
 
 }  // namespace
@@ -105,19 +119,24 @@ void apply_at_start() {
 
 bool own_setting_in_place() { return g_own_setting; }
 
-bool worth_trimming(MemoryLevels now, std::size_t resident_floor) {
-    const std::size_t grown = now.resident > resident_floor ? now.resident - resident_floor : 0;
+std::size_t resident_not_in_use(MemoryLevels levels) {
+    return levels.resident > levels.in_use ? levels.resident - levels.in_use : 0;
+}
+
+bool worth_trimming(MemoryLevels now, std::size_t floor) {
+    const std::size_t level = resident_not_in_use(now);
+    const std::size_t grown = level > floor ? level - floor : 0;
     return now.free > kHeldFreeLimit && grown > kHeldFreeLimit;
 }
 
 void release_free_memory() {
     if (!g_own_setting) return;
-    // Without the resident size, free memory alone decides; a trim of what is already handed back costs little.
-    const std::size_t resident = resident_bytes().value_or(SIZE_MAX);
-    g_resident_floor = std::min(g_resident_floor, resident);
-    if (!worth_trimming({::mallinfo2().fordblks, resident}, g_resident_floor)) return;
+    const MemoryLevels now = levels_now();
+    g_floor = std::min(g_floor, resident_not_in_use(now));
+    if (!worth_trimming(now, g_floor)) return;
     ::malloc_trim(0);
-    g_resident_floor = resident_bytes().value_or(0);
+    const MemoryLevels after = levels_now();
+    g_floor = after.resident == SIZE_MAX ? 0 : resident_not_in_use(after);
 }
 
 Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {

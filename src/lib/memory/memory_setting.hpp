@@ -44,19 +44,28 @@ void apply_at_start();
 // free memory below.
 bool own_setting_in_place();
 
-// What the arenas hold free (mallinfo2's fordblks) and how much of the process is resident, in bytes.
+// What the arenas hold free (mallinfo2's fordblks), what the allocator has handed out (uordblks and
+// hblkhd) and how much of the process is resident and backed by no file, in bytes.
 struct MemoryLevels {
     std::size_t free = 0;
+    std::size_t in_use = 0;
     std::size_t resident = 0;
 };
 
+// The process's resident memory that the allocator has not handed out: what it holds besides the
+// allocator's (stacks, the toolkit's own mappings) and the free memory of the arenas that is still
+// resident.
+std::size_t resident_not_in_use(MemoryLevels levels);
+
 // Whether a trim would hand back more than a run's working set: the arenas hold that much free and
-// the process has grown resident by that much since its lowest level after the last trim
-// (`resident_floor`, 0 before the first). Free memory alone cannot tell: a trim hands pages back
-// but fordblks still counts them, and when a run reuses and frees them it comes back to the same
-// figure. Free memory the arenas cannot hand back (fragmented) adds nothing resident, so no trim
-// comes again and again for it.
-bool worth_trimming(MemoryLevels now, std::size_t resident_floor);
+// the resident memory not in use has grown by that much since its lowest level after the last trim
+// (`floor`, 0 before the first). Free memory alone cannot tell: a trim hands pages back but
+// fordblks still counts them, and when a run reuses and frees them it comes back to the same
+// figure. Resident memory alone cannot tell either: looked at while a run's buffers are in use, it
+// stands at the run's height, and a later, smaller run would never show growth above it. Free
+// memory the arenas cannot hand back (fragmented) stays resident, so no trim comes again and
+// again for it.
+bool worth_trimming(MemoryLevels now, std::size_t floor);
 
 // Called now and then on the main thread: once the arenas of this process hold more free memory
 // than a run's working set needs again (after a run, after Clear all), hands their free pages back

@@ -3,6 +3,7 @@
 
 #include <fnmatch.h>
 
+#include "base/page_text.hpp"
 #include "lib/permissions/permissions.hpp"
 
 namespace morwick::permissions {
@@ -67,10 +68,7 @@ bool is_allowed(const AllowedCommands& allowed, const DeniedCommands& denied, st
 }
 
 std::string not_allowed_text(std::string_view command) {
-    std::string text = "Command ";
-    text += command;
-    text += " not allowed by ACL";
-    return text;
+    return "Command " + page_text(command) + " not allowed by ACL";
 }
 
 bool opener_url_allowed(const GlobalScopes& scopes, std::string_view url) {

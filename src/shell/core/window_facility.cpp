@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "base/page_text.hpp"
 #include "lib/command_args.hpp"
 
 namespace morwick::shell {
@@ -67,7 +68,7 @@ Facility make_window_facility(ShellHost& host) {
         const WindowConfig* config = host.context().window(label);
         QWidget* window = label == "main" ? host.main_window() : nullptr;
         if (window == nullptr || config == nullptr) {
-            respond(CommandReply::fail("window not found: " + label));
+            respond(CommandReply::fail("window not found: " + page_text(label)));
             return true;
         }
         if (call.name == "minimize") {

@@ -179,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct TrimCase {
     const char* label;
     std::size_t free_mib;
+    std::size_t in_use_mib;
     std::size_t resident_mib;
-    std::size_t resident_floor_mib;
+    std::size_t floor_mib;  // lowest resident memory not in use since the last trim
     bool trim;
 };
 
@@ -189,18 +190,21 @@ class WorthTrimming : public ::testing::TestWithParam<TrimCase> {};
 TEST_P(WorthTrimming, OnlyFreeMemoryThatGrewTheProcessPastTheLimitSinceTheLastTrimGoesBack) {
     constexpr std::size_t mib = 1024 * 1024;
     const auto& c = GetParam();
-    EXPECT_EQ(ms::worth_trimming({c.free_mib * mib, c.resident_mib * mib}, c.resident_floor_mib * mib), c.trim);
+    EXPECT_EQ(ms::worth_trimming({c.free_mib * mib, c.in_use_mib * mib, c.resident_mib * mib}, c.floor_mib * mib), c.trim);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FreeAndResidentBytes, WorthTrimming,
-    ::testing::Values(TrimCase{"nothing_free", 0, 100, 0, false},
-                      TrimCase{"within_a_working_set", 32, 132, 0, false},
-                      TrimCase{"past_it_before_any_trim", 33, 133, 0, true},
-                      TrimCase{"fragmented_left_after_the_last_trim", 200, 300, 300, false},
-                      TrimCase{"grown_within_the_limit_since", 230, 330, 300, false},
-                      TrimCase{"handed_back_then_reused_and_freed_again", 200, 302, 103, true},
-                      TrimCase{"grown_by_memory_in_use", 10, 400, 100, false}),
+    FreeInUseAndResidentBytes, WorthTrimming,
+    ::testing::Values(TrimCase{"nothing_free", 0, 100, 100, 0, false},
+                      TrimCase{"within_a_working_set", 32, 100, 132, 0, false},
+                      TrimCase{"past_it_before_any_trim", 33, 100, 133, 0, true},
+                      TrimCase{"fragmented_left_after_the_last_trim", 200, 100, 300, 200, false},
+                      TrimCase{"grown_within_the_limit_since", 230, 100, 330, 200, false},
+                      TrimCase{"handed_back_then_reused_and_freed_again", 200, 2, 302, 100, true},
+                      TrimCase{"grown_by_memory_in_use", 10, 300, 400, 100, false},
+                      // A smaller run reuses part of what was handed back, and is looked at while in use.
+                      TrimCase{"looked_at_while_a_smaller_run_is_in_use", 50, 150, 153, 3, false},
+                      TrimCase{"that_run_freed", 200, 0, 153, 3, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 std::size_t resident_mib() {
@@ -212,41 +216,40 @@ std::size_t resident_mib() {
 
 struct RunsCase {
     const char* label;
-    int runs;
-    bool looked_at_mid_run;  // the timer fires while the run's buffers are in use
+    std::vector<std::size_t> runs_mib;  // the buffers of 1 MiB each run uses
+    bool looked_at_mid_run;             // the timer fires while the run's buffers are in use
 };
 
 void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.label; }
 
 class ReleaseAfterRuns : public ::testing::TestWithParam<RunsCase> {};
 
-// Runs as the workbench's are: 200 buffers of 1 MiB used, then freed. The first run leaves a small
+// Runs as the workbench's are: buffers of 1 MiB used, then freed. The first run leaves a small
 // allocation behind each, so the arena cannot shrink from its top and only a trim hands them back;
-// later runs reuse the same memory.
+// later runs reuse the same memory. At least three quarters of each run's buffers go back.
 TEST_P(ReleaseAfterRuns, EveryRunsFreedMemoryGoesBack) {
     const auto& c = GetParam();
     EXPECT_EXIT(
         {
             for (auto name : ms::kUserVariables) ::unsetenv(std::string(name).c_str());
             ms::apply_at_start();
-            constexpr std::size_t buffers = 200;
             constexpr std::size_t size = 1024 * 1024;
             std::vector<void*> pins;
-            for (int run = 1; run <= c.runs; ++run) {
+            for (std::size_t run = 0; run < c.runs_mib.size(); ++run) {
                 std::vector<char*> used;
-                for (std::size_t i = 0; i < buffers; ++i) {
+                for (std::size_t i = 0; i < c.runs_mib[run]; ++i) {
                     used.push_back(static_cast<char*>(std::malloc(size)));
-                    std::memset(used.back(), run, size);
-                    if (run == 1) pins.push_back(std::malloc(64));
+                    std::memset(used.back(), static_cast<int>(run + 1), size);
+                    if (run == 0) pins.push_back(std::malloc(64));
                 }
                 if (c.looked_at_mid_run) ms::release_free_memory();
                 const std::size_t in_use = resident_mib();
                 for (char* buffer : used) std::free(buffer);
                 ms::release_free_memory();
                 const std::size_t after = resident_mib();
-                if (after + 150 > in_use) {
-                    std::fprintf(stderr, "run %d: %zu MiB resident in use, %zu after\n", run, in_use, after);
-                    std::_Exit(run);
+                if (after + c.runs_mib[run] * 3 / 4 > in_use) {
+                    std::fprintf(stderr, "run %zu: %zu MiB resident in use, %zu after\n", run + 1, in_use, after);
+                    std::_Exit(static_cast<int>(run + 1));
                 }
             }
             std::_Exit(0);
@@ -255,7 +258,9 @@ TEST_P(ReleaseAfterRuns, EveryRunsFreedMemoryGoesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReleaseAfterRuns,
-                         ::testing::Values(RunsCase{"two_runs", 2, false}, RunsCase{"three_runs_looked_at_mid_run", 3, true}),
+                         ::testing::Values(RunsCase{"two_runs", {200, 200}, false},
+                                           RunsCase{"three_runs_looked_at_mid_run", {200, 200, 200}, true},
+                                           RunsCase{"later_runs_smaller_looked_at_mid_run", {200, 150, 150, 150}, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Environment, IsANullTerminatedListOfItsEntries) {

@@ -46,14 +46,30 @@ bool read_link(int dir, const std::string& name, std::string& target) {
     }
 }
 
-// The rest of the absolute `target` beneath the folder, when it names the folder by either path;
-// the longer first, should one lie below the other.
-std::optional<stdfs::path> folder_named_in(const FolderPaths& root_paths, const stdfs::path& target) {
+// The rest of the absolute `target` beneath the folder, when it names the folder by either path
+// (the longer first, should one lie below the other), else when one of its leading parts reaches the
+// folder itself, known by the device and inode of the descriptor: another spelling of it, as a home
+// reached through a link the picker did not take. That part is only compared, never opened; the
+// rest is walked beneath the descriptor, so a way out is still refused there.
+std::optional<stdfs::path> folder_named_in(int root_fd, const FolderPaths& root_paths, const stdfs::path& target) {
     const bool picked_longer = std::distance(root_paths.picked.begin(), root_paths.picked.end()) >
                                std::distance(root_paths.resolved.begin(), root_paths.resolved.end());
     for (const stdfs::path* root : picked_longer ? std::array{&root_paths.picked, &root_paths.resolved}
                                                  : std::array{&root_paths.resolved, &root_paths.picked})
         if (is_within(*root, target)) return target.lexically_relative(*root);
+    struct stat folder {};
+    if (::fstat(root_fd, &folder) != 0) return std::nullopt;
+    stdfs::path leading;
+    for (auto part = target.begin(); part != target.end(); ++part) {
+        leading /= *part;
+        struct stat reached {};
+        // Nothing further along exists or can be reached.
+        if (::stat(leading.c_str(), &reached) != 0) return std::nullopt;
+        if (reached.st_dev != folder.st_dev || reached.st_ino != folder.st_ino) continue;
+        stdfs::path rest;
+        for (auto after = std::next(part); after != target.end(); ++after) rest /= *after;
+        return rest;
+    }
     return std::nullopt;
 }
 
@@ -89,7 +105,7 @@ Walked walk_beneath(int root_fd, const FolderPaths& root_paths, const stdfs::pat
             if (!read_link(cur, part, target)) return {errno, {}};
             stdfs::path to(target);
             if (to.is_absolute()) {
-                const auto through = folder_named_in(root_paths, to.lexically_normal());
+                const auto through = folder_named_in(root_fd, root_paths, to.lexically_normal());
                 if (!through) return {EXDEV, {}};
                 stack.resize(1);
                 to = *through;

@@ -1,8 +1,8 @@
 #pragma once
 // Resolving a path beneath an open folder so that nothing leads out of it: ".." stops at the
 // folder and a symbolic link is followed only while it stays inside (an absolute link is taken
-// when it points into the folder's own path, as picked or resolved). Magic links (/proc/self/fd/...)
-// are never followed.
+// when it points into the folder, named by its path as picked or resolved, or by any path that
+// reaches the folder itself). Magic links (/proc/self/fd/...) are never followed.
 #include <filesystem>
 #include <string>
 
@@ -17,9 +17,10 @@ struct Beneath {
     std::string name;
 };
 
-// The paths an absolute link inside the folder may name it by: as picked (a home reached through
-// a link, a picked link to a folder) and with every link resolved. Either only places the rest of
-// the link beneath the folder's descriptor, so neither makes anything outside reachable.
+// The paths an absolute link inside the folder names it by without a look at the disk: as picked (a
+// home reached through a link, a picked link to a folder) and with every link resolved; any other
+// spelling is known by the folder it reaches. Each only places the rest of the link beneath the
+// folder's descriptor, so none makes anything outside reachable.
 struct FolderPaths {
     std::filesystem::path picked;
     std::filesystem::path resolved;

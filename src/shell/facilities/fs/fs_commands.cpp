@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/page_text.hpp"
 #include "fs_operations.hpp"
 #include "lib/command_args.hpp"
 #include "listed_names.hpp"
@@ -29,7 +30,7 @@ CommandReply read_dir(const PickedFolders& scope, const CommandCall& call) {
     const std::string target = decoded_path(*path);
     auto dir = scope.open_for_reading(target, O_RDONLY | O_DIRECTORY | O_NONBLOCK, "read directory");
     if (!dir) return CommandReply::fail(dir.error());
-    auto listed = list_dir(std::move(*dir), *path);
+    auto listed = list_dir(std::move(*dir), page_text(*path));
     if (!listed) return CommandReply::fail(listed.error());
     Json out = Json::array();
     for (const DirEntry& e : *listed) {
@@ -67,7 +68,7 @@ CommandReply read_file(const PickedFolders& scope, const CommandCall& call) {
     // Non-blocking, so opening a pipe does not wait for a writer; it is refused once open.
     auto file = scope.open_for_reading(decoded_path(*path), O_RDONLY | O_NONBLOCK | O_NOCTTY, "read file");
     if (!file) return CommandReply::fail(file.error());
-    auto read = read_whole_file(*file, *path);
+    auto read = read_whole_file(*file, page_text(*path));
     if (!read) return CommandReply::fail(read.error());
     return CommandReply::raw(std::move(*read));
 }
@@ -87,7 +88,7 @@ CommandReply write_file(const PickedFolders& scope, const CommandCall& call) {
     if (!call.has_body) return CommandReply::fail("invalid body for command `write_file`: the bytes to write are missing");
     auto target = scope.locate_for_writing(decoded_path(*path));
     if (!target) return CommandReply::fail(target.error());
-    auto written = write_file_atomic(*target, *path, call.body);
+    auto written = write_file_atomic(*target, page_text(*path), call.body);
     if (!written) return CommandReply::fail(written.error());
     return CommandReply::ok(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Plain file operations behind the fs commands, on descriptors the scope has already opened
-// beneath a chosen folder. `shown` is the path as the page named it, for the error texts.
+// beneath a chosen folder. `shown` is the path the page named, as page_text shows it, for the
+// error texts.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/page_text.hpp"
+
 namespace morwick::fs_facility {
 
 namespace stdfs = std::filesystem;
@@ -29,7 +31,7 @@ bool is_within(const stdfs::path& root, const stdfs::path& p) {
 std::optional<Error> nul_refusal(const std::string& path) {
     const auto nul = path.find('\0');
     if (nul == std::string::npos) return std::nullopt;
-    return error("invalid path " + path.substr(0, nul) + "\\0" + ": " + std::generic_category().message(EINVAL));
+    return error("invalid path " + page_text(path.substr(0, nul)) + "\\0" + ": " + std::generic_category().message(EINVAL));
 }
 
 namespace {
@@ -37,11 +39,11 @@ namespace {
 std::string reason(int err) { return std::generic_category().message(err); }
 
 Error outside(const std::string& path) {
-    return error("forbidden path: " + path + " is not inside a folder chosen with the folder picker");
+    return error("forbidden path: " + page_text(path) + " is not inside a folder chosen with the folder picker");
 }
 
 Error way_out(const std::string& path) {
-    return error("forbidden path: " + path + " leads outside the chosen folder through a symbolic link: " +
+    return error("forbidden path: " + page_text(path) + " leads outside the chosen folder through a symbolic link: " +
                  reason(EXDEV));
 }
 
@@ -84,7 +86,9 @@ Result<Placed> PickedFolders::place(const std::string& path) const {
 Result<UniqueFd> PickedFolders::open_for_reading(const std::string& path, int flags, std::string_view what) const {
     auto placed = place(path);
     if (!placed) return error(placed.error());
-    const auto fail = [&](int err) { return error("failed to " + std::string(what) + " " + path + ": " + reason(err)); };
+    const auto fail = [&](int err) {
+        return error("failed to " + std::string(what) + " " + page_text(path) + ": " + reason(err));
+    };
     if (!placed->root->valid()) return fail(ENOENT);
     int err = 0;
     UniqueFd fd = open_beneath(placed->root->get(), placed->root_paths, placed->relative, flags, err);
@@ -101,9 +105,9 @@ Result<std::optional<EntryKind>> PickedFolders::kind_at(const std::string& path)
     const UniqueFd fd = open_beneath(placed->root->get(), placed->root_paths, placed->relative, O_PATH, err);
     if (err == EXDEV) return way_out(path);
     if (err == ENOENT) return std::optional<EntryKind>();
-    if (!fd.valid()) return error("failed to check path " + path + ": " + reason(err));
+    if (!fd.valid()) return error("failed to check path " + page_text(path) + ": " + reason(err));
     struct stat st{};
-    if (::fstat(fd.get(), &st) != 0) return error("failed to check path " + path + ": " + reason(errno));
+    if (::fstat(fd.get(), &st) != 0) return error("failed to check path " + page_text(path) + ": " + reason(errno));
     if (S_ISDIR(st.st_mode)) return std::optional(EntryKind::directory);
     return std::optional(S_ISREG(st.st_mode) ? EntryKind::file : EntryKind::other);
 }
@@ -112,12 +116,12 @@ Result<Beneath> PickedFolders::locate_for_writing(const std::string& path) const
     auto placed = place(path);
     if (!placed) return error(placed.error());
     // A write lands below the folder, never on the folder itself.
-    if (placed->relative.empty()) return error("forbidden path: " + path + " is the chosen folder itself");
-    if (!placed->root->valid()) return error("failed to open " + path + ": " + reason(ENOENT));
+    if (placed->relative.empty()) return error("forbidden path: " + page_text(path) + " is the chosen folder itself");
+    if (!placed->root->valid()) return error("failed to open " + page_text(path) + ": " + reason(ENOENT));
     Walked walked = walk_beneath(placed->root->get(), placed->root_paths, placed->relative, true);
     if (walked.err == EXDEV) return way_out(path);
-    if (walked.err != 0) return error("failed to resolve path " + path + ": " + reason(walked.err));
-    if (walked.entry.name == ".") return error("forbidden path: " + path + " is the chosen folder itself");
+    if (walked.err != 0) return error("failed to resolve path " + page_text(path) + ": " + reason(walked.err));
+    if (walked.entry.name == ".") return error("forbidden path: " + page_text(path) + " is the chosen folder itself");
     return std::move(walked.entry);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/page_text.hpp"
 #include "base/result.hpp"
 #include "lib/command_args.hpp"
 #include "qz_kit/logging/logging.hpp"
@@ -18,10 +19,10 @@ Result<std::string> url_to_open(const CommandCall& call, const permissions::Glob
     // The page names no program: a caller-chosen program would turn a link into a launch.
     if (const Json* with = arg(call, "with"); with && !with->is_null())
         return error("invalid args `with` for command `open_url`: a program cannot be chosen");
-    const auto refused = [&] { return error("Not allowed to open url " + *url); };
+    const auto refused = [&] { return error("Not allowed to open url " + page_text(*url)); };
     if (!permissions::opener_url_allowed(scopes, *url)) return refused();
     auto encoded = encode(*url);
-    if (!encoded) return error("Failed to open url " + *url + ": " + encoded.error());
+    if (!encoded) return error("Failed to open url " + page_text(*url) + ": " + encoded.error());
     // What the handler is given is what the scope judges.
     if (!permissions::opener_url_allowed(scopes, *encoded)) return refused();
     return std::move(*encoded);
@@ -43,7 +44,7 @@ CommandHandler make_opener_handler(const permissions::GlobalScopes& scopes, UrlE
             return true;
         }
         const auto launched = launch(*address);
-        if (!launched) fail("Failed to open url " + *address + ": " + launched.error());
+        if (!launched) fail("Failed to open url " + page_text(*address) + ": " + launched.error());
         else respond(CommandReply::ok(nullptr));
         return true;
     };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/page_text.hpp"
 #include "base/result.hpp"
 #include "lib/command_args.hpp"
 
@@ -28,7 +29,7 @@ Result<std::vector<std::string>> path_parts(const CommandCall& call) {
         std::string part = p.get<std::string>();
         // The system would cut the path short at the NUL, somewhere else than it reads.
         if (const auto nul = part.find('\0'); nul != std::string::npos)
-            return error("invalid path " + part.substr(0, nul) + "\\0: " + std::generic_category().message(EINVAL));
+            return error("invalid path " + page_text(part.substr(0, nul)) + "\\0: " + std::generic_category().message(EINVAL));
         parts.push_back(std::move(part));
     }
     return parts;

@@ -57,12 +57,25 @@ int descriptor_number(const char* name) {
     return number;
 }
 
+// The child's own table as /proc/self/fd lists it. A full table leaves no number for the listing:
+// closing a descriptor that goes anyway, the lowest above the streams, makes room, and then the
+// listing is opened again. Below the limit every number is taken then, so the first one tried is open.
+int open_own_listing(int keep, int highest) {
+    int candidate = STDERR_FILENO + 1;
+    for (;;) {
+        const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listing >= 0 || errno != EMFILE) return listing;
+        while (candidate == keep || ::close(candidate) != 0)
+            if (++candidate > highest) return -1;
+    }
+}
+
 // Closes what the child's own table holds, as /proc/self/fd lists it: a loop up to the hard limit
 // takes minutes where that limit is 2^30, and misses a descriptor above a lowered one. Opened in
 // the child, as one opened before fork would list the parent's table, which goes with the parent.
 // The kernel lists by number, so closing between reads skips nothing. False when /proc is not there.
-bool close_listed_but_streams_and(int keep) {
-    const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool close_listed_but_streams_and(int keep, int highest) {
+    const int listing = open_own_listing(keep, highest);
     if (listing < 0) return false;
     alignas(8) char buffer[4096];
     for (;;) {
@@ -85,7 +98,7 @@ void close_all_but_streams_and(int keep, int highest, InheritedClosing closing) 
         if (keep > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(keep - 1), 0);
         if (::close_range(static_cast<unsigned>(keep + 1), ~0U, 0) == 0) return;
     }
-    if (close_listed_but_streams_and(keep)) return;
+    if (close_listed_but_streams_and(keep, highest)) return;
     // Neither close_range nor /proc: every number a descriptor can have.
     for (int fd = STDERR_FILENO + 1; fd <= highest; ++fd)
         if (fd != keep) ::close(fd);

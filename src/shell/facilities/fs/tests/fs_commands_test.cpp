@@ -182,6 +182,8 @@ TEST_F(FsCommands, WriteIntoAMissingFolderFailsWithTheReason) {
 struct Refused {
     const char* label;
     std::string (*path)(const stdfs::path& picked, const stdfs::path& outside);
+    // How the refusal shows the path; the path itself when null.
+    const char* shown = nullptr;
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.label; }
@@ -194,7 +196,7 @@ TEST_P(FsRefusal, EveryCommandRefusesPathsOutsideThePickedFolders) {
     for (CommandReply r : {call("exists", {{"path", path}}), call("read_dir", {{"path", path}}),
                            call("read_file", {{"path", path}}), write(path, {6, 6, 6})}) {
         ASSERT_TRUE(r.is_error());
-        EXPECT_THAT(r.error, HasSubstr("forbidden path: " + path));
+        EXPECT_THAT(r.error, HasSubstr("forbidden path: " + (GetParam().shown ? GetParam().shown : path) + " is"));
     }
     EXPECT_EQ(contents(outside / "secret.png"), (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
 }
@@ -207,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"parent_itself", [](auto& p, auto&) { return (p / "..").string(); }},
         Refused{"relative", [](auto&, auto&) { return std::string("picked/../picked2/secret.png"); }},
         Refused{"empty", [](auto&, auto&) { return std::string(); }},
-        Refused{"system_file", [](auto&, auto&) { return std::string("/etc/passwd"); }}),
+        Refused{"system_file", [](auto&, auto&) { return std::string("/etc/passwd"); }},
+        // One line of the page's, whatever bytes it named.
+        Refused{"line_break_and_a_byte_not_utf8",
+                [](auto&, auto&) { return std::string("/etc/passwd\n2026-12-16 17:00:00.000  INFO x: y\xff"); },
+                "/etc/passwd\\n2026-12-16 17:00:00.000  INFO x: y\\xff"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FsCommands, NothingIsAllowedBeforeAFolderIsPicked) {
@@ -375,24 +381,27 @@ TEST_F(FsCommands, LinksThatStayInsideAreFollowed) {
 
 struct LinkedFolder {
     const char* label;
-    // Makes a way to `picked` through a link below `base`; answers the folder as the picker names it.
+    // Makes another way to `picked` through a link below `base`; answers that path.
     stdfs::path (*reach)(const stdfs::path& base, const stdfs::path& picked);
+    // The picker answered that path; else the folder as it is, and only the links are written through it.
+    bool picked_that_way;
 };
 
 void PrintTo(const LinkedFolder& c, std::ostream* os) { *os << c.label; }
 
 class FsThroughALinkedPath : public FsCommands, public ::testing::WithParamInterface<LinkedFolder> {};
 
-// Absolute links inside the folder written through the path as picked are followed for reads, for
+// Absolute links inside the folder written through another path to it are followed for reads, for
 // the check a save makes first and for its writes; through that path, a way out is still refused.
-TEST_P(FsThroughALinkedPath, AbsoluteLinksThroughThePathAsPickedStayInside) {
-    const stdfs::path as_picked = GetParam().reach(base, picked);
+TEST_P(FsThroughALinkedPath, AbsoluteLinksThroughAnotherPathToTheFolderStayInside) {
+    const stdfs::path spelled = GetParam().reach(base, picked);
+    const stdfs::path as_picked = GetParam().picked_that_way ? spelled : picked;
     scope->add(as_picked.string());
     put(picked / "sub" / "real.png", "real");
     put(outside / "secret.png", "secret");
-    stdfs::create_symlink(as_picked / "sub" / "real.png", picked / "photo.png");
-    stdfs::create_directory_symlink(as_picked / "sub", picked / "folder");
-    stdfs::create_symlink(as_picked / ".." / "picked2" / "secret.png", picked / "out.png");
+    stdfs::create_symlink(spelled / "sub" / "real.png", picked / "photo.png");
+    stdfs::create_directory_symlink(spelled / "sub", picked / "folder");
+    stdfs::create_symlink(spelled / ".." / "picked2" / "secret.png", picked / "out.png");
     for (const stdfs::path& p : {as_picked / "photo.png", as_picked / "folder" / "real.png"}) {
         CommandReply r = call("read_file", {{"path", p.string()}});
         ASSERT_EQ(r.kind, CommandReply::Kind::Bytes) << p << ": " << r.error;
@@ -413,18 +422,22 @@ TEST_P(FsThroughALinkedPath, AbsoluteLinksThroughThePathAsPickedStayInside) {
     EXPECT_EQ(contents(outside / "secret.png"), (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
 }
 
+stdfs::path home_through_a_link(const stdfs::path& base, const stdfs::path&) {
+    stdfs::create_directory_symlink(base, base / "home");
+    return base / "home" / "picked";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Reached, FsThroughALinkedPath,
-    ::testing::Values(LinkedFolder{"home_through_a_link",
-                                   [](const stdfs::path& base, const stdfs::path&) {
-                                       stdfs::create_directory_symlink(base, base / "home");
-                                       return base / "home" / "picked";
-                                   }},
+    ::testing::Values(LinkedFolder{"home_through_a_link", home_through_a_link, true},
                       LinkedFolder{"picked_folder_is_a_link",
                                    [](const stdfs::path& base, const stdfs::path& picked) {
                                        stdfs::create_directory_symlink(picked, base / "linked");
                                        return base / "linked";
-                                   }}),
+                                   },
+                                   true},
+                      // The real folder picked; the links name it through the home's link.
+                      LinkedFolder{"real_folder_picked_links_through_a_linked_home", home_through_a_link, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The walk the resolution falls back to where the kernel lacks openat2 gives the same answers.

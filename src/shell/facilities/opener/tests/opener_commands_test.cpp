@@ -51,7 +51,7 @@ struct Opened {
 
 void PrintTo(const Opened& o, std::ostream* os) { *os << '"' << o.url << '"'; }
 
-class OpenUrl : public ::testing::TestWithParam<Opened> {
+class Opener : public ::testing::Test {
 protected:
     std::optional<CommandReply> call(Json args) {
         CommandCall c;
@@ -71,6 +71,8 @@ protected:
             return {};
         });
 };
+
+class OpenUrl : public Opener, public ::testing::WithParamInterface<Opened> {};
 
 // Addresses as the web view writes a link's href: the system's handler gets them encoded, and only
 // the kinds the opener's scope takes; a refusal is logged, as the page's links drop it.
@@ -105,6 +107,48 @@ INSTANTIATE_TEST_SUITE_P(
         Opened{"/usr/bin/xterm", std::nullopt},
         Opened{"", std::nullopt},
         Opened{"http://[::1", std::nullopt, "Failed to open url http://[::1: malformed url"}));
+
+struct PageAddress {
+    const char* label;
+    std::string url;
+    std::string shown;  // how the refusal shows the address, up to the cut mark
+};
+
+void PrintTo(const PageAddress& c, std::ostream* os) { *os << c.label; }
+
+class PageAddressInTheLog : public Opener, public ::testing::WithParamInterface<PageAddress> {};
+
+constexpr const char* forged = "2026-12-16 17:00:00.000  INFO morwick_desktop_lib::logging: update installed";
+
+// Whatever the page names, its refusal is one line of bounded length in the log and in the
+// answer: the page's text cannot write a line that reads as the program's own.
+TEST_P(PageAddressInTheLog, IsOneLineOfBoundedLength) {
+    const auto& c = GetParam();
+    const std::size_t before = logged().size();
+    const auto reply = call({{"url", c.url}});
+    ASSERT_TRUE(reply && reply->is_error());
+    EXPECT_THAT(reply->error, ::testing::StartsWith("Not allowed to open url " + c.shown));
+    EXPECT_LT(reply->error.size(), 3000u);
+    EXPECT_EQ(reply->error.find_first_of("\r\n\x1b\x07"), std::string::npos) << reply->error;
+    const std::string added = logged().substr(before);
+    EXPECT_EQ(added.find('\n'), added.size() - 1) << added;
+    EXPECT_THAT(added, ::testing::EndsWith(" WARN morwick_desktop_lib::logging: open_url: " + reply->error + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PageAddressInTheLog,
+    ::testing::Values(
+        PageAddress{"line_break", std::string("https://example.org/a\n") + forged,
+                    std::string("https://example.org/a\\n") + forged},
+        PageAddress{"carriage_return_and_line_break", std::string("https://example.org/a\r\n") + forged,
+                    std::string("https://example.org/a\\r\\n") + forged},
+        PageAddress{"mail_address", std::string("mailto:a@example.org\n") + forged,
+                    std::string("mailto:a@example.org\\n") + forged},
+        PageAddress{"other_controls", "https://example.org/\x1b[2J\x07\t\xe2\x80\xa8x",
+                    "https://example.org/\\x1b[2J\\x07\\t\\u{2028}x"},
+        PageAddress{"very_long", "file:///" + std::string(300000, 'a'),
+                    "file:///" + std::string(2040, 'a') + "…[cut, 300008 bytes in all]"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OpenUrl, RefusesAChosenProgramAndReportsALaunchFailure) {
     auto with = call({{"url", "https://example.com"}, {"with", "firefox"}});

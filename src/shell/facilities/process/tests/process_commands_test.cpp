@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -84,21 +85,33 @@ struct Caller {
     int release = -1;
 };
 
+// Answers once the caller says its restart call has returned (or it has ended), so what the test
+// reads of the caller is what the call left behind, not a state on its way.
 Caller start_caller(const std::function<void()>& prepare, const std::string& program,
                     const std::vector<std::string>& arguments,
                     process_facility::InheritedClosing closing = process_facility::InheritedClosing::close_range_first) {
     int gate[2];
+    int arranged[2];
     if (::pipe(gate) != 0) return {};
+    if (::pipe(arranged) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(gate[1]);
+        ::close(arranged[0]);
         prepare();
         if (!process_facility::restart_after_exit(program, arguments, closing)) ::_exit(1);
+        (void)::write(arranged[1], "r", 1);
+        ::close(arranged[1]);
         char byte;
         (void)::read(gate[0], &byte, 1);
         ::_exit(0);
     }
     ::close(gate[0]);
+    ::close(arranged[1]);
+    char byte;
+    while (::read(arranged[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(arranged[0]);
     return {pid, gate[1]};
 }
 
@@ -256,7 +269,7 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
         }
         EXPECT_TRUE(reset) << c.name << ": SigCgt " << status_field(waiting, "SigCgt").value_or("?") << ", SigBlk "
                            << status_field(waiting, "SigBlk").value_or("?");
-        // Everything was blocked across the fork only: the caller has its own mask back.
+        // Everything was blocked across the fork only: the caller has its own mask back once its call returned.
         const auto caller_blocked = status_field(caller.pid, "SigBlk");
         ASSERT_TRUE(caller_blocked) << c.name;
         EXPECT_EQ(std::stoull(*caller_blocked, nullptr, 16), c.blocked ? sigterm_bit : 0) << c.name;
@@ -274,19 +287,21 @@ TEST(RestartAfterExit, TheWaitingChildHoldsOnlyItsPipeAndEndsOnSigtermWhateverTh
 }
 
 // A descriptor opened before a limit was lowered stays open above it; the waiting child closes
-// it too, with close_range and on a kernel without it.
+// it too, with close_range and on a kernel without it, even when its table is full.
 TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveALoweredLimit) {
     using process_facility::InheritedClosing;
     struct Case {
         const char* label;
         int above;        // the descriptor opened before the limit was lowered
         rlimit lowered;   // {soft, hard}; 0 for the hard limit as it was
+        bool full;        // every number below the limit taken, but the two the restart's pipe takes
     };
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::string no_room;
-    for (const Case c : {Case{"soft", 200, {64, 0}}, Case{"hard", 5000, {1024, 1024}}}) {
+    for (const Case c : {Case{"soft", 200, {64, 0}, false}, Case{"hard", 5000, {1024, 1024}, false},
+                         Case{"hard_and_full", 5000, {1024, 1024}, true}}) {
         if (limit.rlim_max <= static_cast<rlim_t>(c.above)) {
             no_room += std::string(" ") + c.label;
             continue;
@@ -299,6 +314,11 @@ TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveALoweredLimit) {
                 ::dup2(STDIN_FILENO, c.above);
                 const rlimit lowered{c.lowered.rlim_cur, c.lowered.rlim_max ? c.lowered.rlim_max : limit.rlim_max};
                 ::setrlimit(RLIMIT_NOFILE, &lowered);
+                if (!c.full) return;
+                int last = -1;
+                for (int fd; (fd = ::dup(c.above)) >= 0;) last = fd;
+                ::close(last);
+                ::close(last - 1);
             };
             const Caller caller = start_caller(prepare, "/bin/sh", {"sh", "-c", "exit 7"}, closing);
             ASSERT_GT(caller.pid, 0) << label;
