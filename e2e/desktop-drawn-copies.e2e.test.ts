@@ -86,7 +86,7 @@ interface Shown {
 
 /**
  * Waits until the element shows a picture of `size` fitted into its box (for a canvas, in its device
- * pixels; an image shows its own size), then reads the colours at its quadrants' centres.
+ * pixels; an image, at that size), then reads the colours at its quadrants' centres.
  */
 async function shownAs(selector: string, size: { width: number; height: number }): Promise<Shown> {
   const handle = await page.waitForFunction(
@@ -94,7 +94,10 @@ async function shownAs(selector: string, size: { width: number; height: number }
       const el = document.querySelector(s);
       let width = 0;
       let height = 0;
-      if (el instanceof HTMLImageElement && el.complete) [width, height] = [el.naturalWidth, el.naturalHeight];
+      if (el instanceof HTMLImageElement && el.complete) {
+        if (Math.abs(el.naturalWidth - size.width) > 1) return false;
+        [width, height] = [el.naturalWidth, el.naturalHeight];
+      }
       if (el instanceof HTMLCanvasElement && !el.hasAttribute('aria-busy')) {
         const box = el.getBoundingClientRect();
         const [boxWidth, boxHeight] = [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];

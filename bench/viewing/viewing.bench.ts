@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import type { Page } from 'puppeteer-core';
-import { pssByMapping, treePidsOfKind, treePssByKind, treePssMiB } from '../support/process-tree';
+import { processPssMiB, pssByMapping, treePidsOfKind, treePssByKind, treePssMiB } from '../support/process-tree';
 import { wallpapers } from '../support/wallpaper-photo';
 import { clearAll, RAIL_SHOWN, TIMED_RUN } from '../support/workbench-steps';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -41,7 +41,8 @@ interface Looking {
 
 /** The page's process by kind of mapping and the page's script heap, in MiB, as one line. */
 async function pageMemory(page: Page, pid: number): Promise<string> {
-  const [renderer] = treePidsOfKind(pid, 'renderer');
+  // The web engine's processes are all forked from its zygote and keep its command line: the page's is the largest.
+  const [renderer] = treePidsOfKind(pid, 'zygote').sort((a, b) => processPssMiB(b) - processPssMiB(a));
   const mapped = renderer ? pssByMapping(renderer) : null;
   const cdp = await page.createCDPSession();
   const heap = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
