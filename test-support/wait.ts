@@ -63,3 +63,11 @@ export async function dialogEventsDelivered(): Promise<void> {
 
 /** Resolves after the reactions of promises settled before the call have run: a task queued behind them. */
 export const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Resolves once `count` frames have been rendered: what a change sets off through layout, resize
+ * observers and the renders they ask for has reached the page by then, however slow the machine.
+ */
+export async function framesRendered(count = 3): Promise<void> {
+  for (let i = 0; i < count; i++) await new Promise<number>((resolve) => requestAnimationFrame(resolve));
+}
