@@ -27,10 +27,11 @@ const conversions = (file: File) => vi.mocked(requestHeicConversion).mock.calls.
 // Every file handed to a decoder, whatever asked for it.
 const decoded: File[] = [];
 const nativePost = Worker.prototype.postMessage;
-Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: [Transferable[]?]) {
+const forward = nativePost as (this: Worker, message: unknown, transfer?: unknown) => void;
+Worker.prototype.postMessage = function (this: Worker, message: unknown, transfer?: unknown) {
   const heicFile = (message as { heic?: unknown } | null)?.heic;
   if (heicFile instanceof File) decoded.push(heicFile);
-  return nativePost.call(this, message, ...(rest as [Transferable[]]));
+  forward.call(this, message, transfer);
 } as Worker['postMessage'];
 const decodes = (file: File) => decoded.filter((f) => f === file).length;
 const shows = (picture: Element | null, width: number, height: number) => {

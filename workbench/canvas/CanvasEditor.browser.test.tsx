@@ -31,12 +31,13 @@ URL.revokeObjectURL = (url: string) => {
 
 // Render requests posted to the engine's workers, and whether each has been answered.
 interface PostedRender {
-  brightness: number | undefined;
+  brightness: number | null | undefined;
   answered: boolean;
 }
 const posted: PostedRender[] = [];
 const nativePost = Worker.prototype.postMessage;
-Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: [Transferable[]?]) {
+const forward = nativePost as (this: Worker, message: unknown, transfer?: unknown) => void;
+Worker.prototype.postMessage = function (this: Worker, message: unknown, transfer?: unknown) {
   const request = message as { id?: number; options?: ProcessOptions } | null;
   if (request?.options && request.id !== undefined) {
     const entry: PostedRender = { brightness: request.options.adjust?.brightness, answered: false };
@@ -48,7 +49,7 @@ Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest
     };
     this.addEventListener('message', onAnswer);
   }
-  return nativePost.call(this, message, ...(rest as [Transferable[]]));
+  forward.call(this, message, transfer);
 } as Worker['postMessage'];
 
 containerPerTest('position:fixed;left:0;top:0;width:400px;height:360px;display:flex;flex-direction:column');
