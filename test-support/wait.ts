@@ -2,7 +2,7 @@
 // so a wait is long and ends on the event itself. Used by the page's tests, the e2e tests and the benchmarks.
 
 /** How long a wait lasts by default: long enough for a machine whose cores other work keeps busy. */
-export const WAIT_MS = 20_000;
+export const WAIT_MS = 30_000;
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
