@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
-import { waitFor } from '../test-support/wait';
+import { WAIT_MS, waitFor } from '../test-support/wait';
 
 export const ROOT = fileURLToPath(new URL('..', import.meta.url));
 
@@ -33,7 +33,7 @@ export function freePort(): Promise<number> {
 export function until<T>(
   probe: () => Promise<T | undefined | false>,
   what: string,
-  timeoutMs = 30_000,
+  timeoutMs = WAIT_MS,
   alive: () => boolean = () => true,
   intervalMs = 50,
 ): Promise<T> {
