@@ -80,6 +80,7 @@ export default defineConfig({
           name: 'dom',
           environment: 'happy-dom',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.dom.test.{ts,tsx}'],
+          testTimeout: 30000,
         },
       },
       {
@@ -87,7 +88,9 @@ export default defineConfig({
         test: {
           name: 'browser',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.browser.test.{ts,tsx}'],
-          testTimeout: 30000,
+          // Longer than a wait of test-support/wait, so a wait that gives up says what it waited for.
+          testTimeout: 90000,
+          hookTimeout: 90000,
           browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags, pointer, largePicture } },
         },
       },

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { mountRoot, type MountedRoot } from '../test-support/mount';
-import { sleep, until } from '../test-support/wait';
+import { nextTask, until } from '../test-support/wait';
 import { TitleBar } from './TitleBar';
 
 // The shell's window and event commands, answered when the test says so.
@@ -30,7 +30,8 @@ const fakeBridge = {
   },
 };
 
-const tick = () => sleep(20);
+/** The two questions the title bar asks on showing. */
+const asked = () => until(() => pending('plugin:window|is_maximized').length === 1 && pending('plugin:event|listen').length === 1, 'the first questions');
 const pending = (command: string) => calls.filter((c) => c.command === command);
 const middleButton = () => view.container.querySelectorAll('button')[1];
 const rootMaximized = () => document.documentElement.classList.contains('maximized');
@@ -95,12 +96,13 @@ describe('TitleBar', () => {
 
   test('the maximize button only asks for the toggle; the state follows the resize event', async () => {
     mount();
-    await tick();
+    await asked();
     pending('plugin:window|is_maximized')[0].resolve(false);
     pending('plugin:event|listen')[0].resolve(3);
-    await tick();
+    await nextTask();
     middleButton().click();
-    await tick();
+    await until(() => pending('plugin:window|toggle_maximize').length === 1, 'the toggle asked');
+    await nextTask();
     expect(pending('plugin:window|toggle_maximize').map((c) => c.args)).toEqual([{ label: 'main' }]);
     expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
     expect(pending('plugin:window|is_maximized')).toHaveLength(1);
@@ -108,37 +110,36 @@ describe('TitleBar', () => {
 
   test('an answer that arrives after the title bar has gone is dropped', async () => {
     mount();
-    await tick();
+    await asked();
     pending('plugin:event|listen')[0].resolve(5);
-    await tick();
+    await nextTask();
     view.unmount();
+    await until(() => pending('plugin:event|unlisten').length === 1, 'the listener removed');
     pending('plugin:window|is_maximized')[0].resolve(true);
-    await tick();
+    await nextTask();
     expect(rootMaximized()).toBe(false);
   });
 
   test('a registration confirmed after the title bar has gone is removed at once', async () => {
     mount();
-    await tick();
+    await asked();
     view.unmount();
-    await tick();
+    await nextTask();
     expect(pending('plugin:event|unlisten')).toHaveLength(0);
     pending('plugin:event|listen')[0].resolve(9);
-    await tick();
+    await until(() => pending('plugin:event|unlisten').length === 1, 'the listener removed');
     expect(pending('plugin:event|unlisten').map((c) => c.args)).toEqual([{ event: 'morwick://resize', eventId: 9 }]);
     expect(channels.size).toBe(0);
   });
 
   test('a failed first query or registration leaves the state and the buttons working', async () => {
     mount();
-    await tick();
+    await asked();
     pending('plugin:window|is_maximized')[0].reject('no window');
     pending('plugin:event|listen')[0].reject('Command plugin:event|listen not allowed by ACL');
-    await tick();
+    await until(() => channels.size === 0, 'the channel closed');
     expect(middleButton().getAttribute('aria-label')).toBe('Maximize');
-    expect(channels.size).toBe(0);
     middleButton().click();
-    await tick();
-    expect(pending('plugin:window|toggle_maximize')).toHaveLength(1);
+    await until(() => pending('plugin:window|toggle_maximize').length === 1, 'the toggle asked');
   });
 });

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { installErrorBridge } from './error-bridge';
+import { nextTask } from '../test-support/wait';
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
@@ -66,7 +67,7 @@ describe('installErrorBridge', () => {
     installErrorBridge();
     reject(new Error('first'));
     installed().onError('second', '', 1, 2);
-    await new Promise((r) => setTimeout(r, 10));
+    await nextTask();
     expect(invoke.mock.calls.map((c) => (c[1] as { msg: string }).msg)).toEqual(['REJ: Error: first', 'ERR: second @1:2']);
   });
 

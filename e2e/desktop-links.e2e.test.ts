@@ -84,7 +84,17 @@ test('qualifying link clicks open through the system opener; the others stay wit
   ];
   const lines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
   await until(async () => lines().length >= expected.length, 'the opener to be started five times', 30_000);
-  await new Promise((r) => setTimeout(r, 500));
-  expect(lines().sort()).toEqual([...expected].sort());
+  // Nothing more for those clicks: a last link, opened after them, is the next line.
+  const last = 'https://example.com/last';
+  await app.page.evaluate((href) => {
+    const link = document.createElement('a');
+    link.href = href;
+    link.target = '_blank';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }, last);
+  await until(async () => lines().includes(last), 'the last link opened', 30_000);
+  expect(lines().filter((line) => line !== last).sort()).toEqual([...expected].sort());
   expect(await app.page.evaluate(() => location.href)).toBe('morwick://localhost/index.html');
 });

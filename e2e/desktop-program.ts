@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
+import { WAIT_MS, waitFor } from '../test-support/wait';
 
 export const ROOT = fileURLToPath(new URL('..', import.meta.url));
 
@@ -28,24 +29,15 @@ export function freePort(): Promise<number> {
   });
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
 /** Polls `probe` until it yields a truthy value; gives up after `timeoutMs` or once `alive` says no. */
-export async function until<T>(
+export function until<T>(
   probe: () => Promise<T | undefined | false>,
   what: string,
-  timeoutMs = 30_000,
+  timeoutMs = WAIT_MS,
   alive: () => boolean = () => true,
   intervalMs = 50,
 ): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    if (!alive()) throw new Error(`the program ended while waiting for ${what}`);
-    const value = await probe().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
-    await sleep(intervalMs);
-  }
+  return waitFor(probe, what, { timeoutMs, alive, intervalMs });
 }
 
 export interface XServer {

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchProgram, programPath, ROOT, startProgram, type DesktopProgram, type LaunchedProgram } from './desktop-program';
+import { launchProgram, programPath, ROOT, startProgram, until, type DesktopProgram, type LaunchedProgram } from './desktop-program';
 
 const PANIC_PROBE = join(dirname(programPath()), 'morwick_context_panic_probe');
 const run = promisify(execFile);
@@ -263,12 +263,18 @@ describe('desktop shell', () => {
     const outcome = await app.page.evaluate(async () => {
       const flags = window as unknown as Record<string, unknown>;
       const violations: string[] = [];
-      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      // The refusal is reported by an event; an inline script that ran would have run on insertion.
+      const reported = new Promise<void>((resolve) =>
+        document.addEventListener('securitypolicyviolation', (e) => {
+          violations.push(e.violatedDirective);
+          resolve();
+        }),
+      );
       flags.inlineRan = false;
       const script = document.createElement('script');
       script.textContent = 'window.inlineRan = true';
       document.head.appendChild(script);
-      await new Promise((r) => setTimeout(r, 100));
+      await Promise.race([reported, new Promise((r) => setTimeout(r, 20_000))]);
       return {
         inlineRan: flags.inlineRan,
         violations,
@@ -313,12 +319,11 @@ test('under X the window opens at 1100 x 780, keeps at least 860 x 600 and has n
     program = await launchProgram({ prefix: 'morwick-x-', screen: 'xvfb', debugging: false });
     const env = { ...process.env, DISPLAY: program.display };
     const x = async (tool: string, ...args: string[]) => (await run(tool, args, { env, timeout: 10000 })).stdout;
-    let id = '';
-    for (let attempt = 0; attempt < 300 && !id; attempt += 1) {
-      id = (await x('xdotool', 'search', '--onlyvisible', '--name', '^Zentrova$').catch(() => '')).trim().split('\n')[0];
-      if (!id) await new Promise((r) => setTimeout(r, 100));
-    }
-    expect(id).not.toBe('');
+    const id = await until(
+      async () => (await x('xdotool', 'search', '--onlyvisible', '--name', '^Zentrova$').catch(() => '')).trim().split('\n')[0] || undefined,
+      'the window shown',
+      60_000,
+    );
     const geometry = await x('xdotool', 'getwindowgeometry', id);
     expect(geometry).toContain('Geometry: 1100x780');
     const hints = await x('xprop', '-id', id, 'WM_NORMAL_HINTS', '_MOTIF_WM_HINTS');

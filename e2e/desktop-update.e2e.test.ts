@@ -8,6 +8,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { UPDATE_CHECK_SCHEDULE } from '../desktop/update-adapter';
 import { startProgram, until, type DesktopProgram } from './desktop-program';
 import { json, slowly, startUpdateServer, type UpdateServer } from './update-server';
 
@@ -61,19 +62,36 @@ const dialogState = (page: Page) =>
 const press = (page: Page, selector: string) => page.evaluate((s) => (document.querySelector(s) as HTMLButtonElement).click(), selector);
 
 describe('self-update through the dialog', () => {
-  test('a signed package: dialog at about 10 s, progress, the executable replaced, restart starts it', async () => {
+  test('a signed package: the scheduled check after its delay opens the dialog, progress, the executable replaced, restart starts it', async () => {
     const folder = server.programCopy();
     const exe = join(folder, 'morwick');
     const { file, bytes } = testPackage('good-package');
-    server.routes.set(MANIFEST, json(manifest(server.sign(file))));
+    const served = json(manifest(server.sign(file)));
+    let checkedAt: number | undefined;
+    server.routes.set(MANIFEST, (request, response) => {
+      checkedAt ??= Date.now();
+      served(request, response);
+    });
     server.routes.set('/pkg', slowly(bytes, 10, 200));
     const app = await start(folder, ['--from-test', 'two words']);
     try {
-      const readyAt = Date.now();
-      await new Promise((r) => setTimeout(r, 7_000));
-      expect(await dialogState(app.page)).toBeNull();
+      // The scheduled check: until it asks, no dialog; it asks no sooner than its delay after the
+      // program started, however late a loaded machine makes it.
+      const shownEarly: unknown[] = [];
+      await until(
+        async () => {
+          if (checkedAt !== undefined) return true;
+          const early = await dialogState(app.page);
+          if (early && checkedAt === undefined) shownEarly.push(early);
+          return false;
+        },
+        'the scheduled check',
+        60_000,
+        app.alive,
+      );
+      expect(shownEarly).toEqual([]);
+      expect(checkedAt! - app.spawnedAt).toBeGreaterThanOrEqual(UPDATE_CHECK_SCHEDULE.initialDelayMs!);
       await until(() => dialogState(app.page), 'the update dialog', 40_000, app.alive);
-      expect(Date.now() - readyAt).toBeGreaterThan(9_000);
 
       await press(app.page, 'dialog.qzk-update .qzk-btn-primary');
       const widths = new Set<string>();

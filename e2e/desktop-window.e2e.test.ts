@@ -56,7 +56,7 @@ describe('the window under a window manager', () => {
     home = mkdtempSync(join(tmpdir(), 'morwick-window-'));
     app = await startProgram({ home, env: desktop.env, ready: () => document.querySelector('.qzk-winheader') !== null, readyTimeoutMs: 60_000 });
     id = await windowOf(desktop, app.child.pid!);
-    await until(async () => (await activeWindow(desktop)) === id, 'the window to be active', 10_000);
+    await until(async () => (await activeWindow(desktop)) === id, 'the window to be active');
   });
 
   afterAll(async () => {
@@ -70,8 +70,12 @@ describe('the window under a window manager', () => {
     expect([before.width, before.height]).toEqual([1100, 780]);
     const [bx, by] = await screenPoint('.qzk-winheader-brand');
     await drag(desktop, bx, by, 60, 40);
-    const moved = await settledGeometry();
     // Within the pixel that started the move.
+    await until(async () => {
+      const now = await geometry(desktop, id);
+      return Math.abs(now.x - before.x - 60) <= 2 && Math.abs(now.y - before.y - 40) <= 2;
+    }, 'the window moved');
+    const moved = await settledGeometry();
     expect(Math.abs(moved.x - before.x - 60)).toBeLessThanOrEqual(2);
     expect(Math.abs(moved.y - before.y - 40)).toBeLessThanOrEqual(2);
     expect([moved.width, moved.height]).toEqual([1100, 780]);
@@ -89,8 +93,8 @@ describe('the window under a window manager', () => {
     expect(MAXIMIZE_LABELS).toContain(label);
 
     await clickAt(desktop, ...(await screenPoint('.qzk-winheader-controls button:nth-child(2)')));
-    await until(async () => (await geometry(desktop, id)).width === 1280, 'the window to be maximised', 10_000);
-    await until(async () => RESTORE_LABELS.includes(String((await middleLabel(app.page))[0])), 'the Restore label', 10_000);
+    await until(async () => (await geometry(desktop, id)).width === 1280, 'the window to be maximised');
+    await until(async () => RESTORE_LABELS.includes(String((await middleLabel(app.page))[0])), 'the Restore label');
     const [restore, tooltip] = await middleLabel(app.page);
     expect(tooltip).toBe(restore);
     expect(await app.page.evaluate(() => document.documentElement.classList.contains('maximized'))).toBe(true);
@@ -98,8 +102,8 @@ describe('the window under a window manager', () => {
 
     // A double click on the bar's empty part, away from the brand and the buttons.
     await clickAt(desktop, ...(await screenPoint('.qzk-winheader', 0.5)), 2);
-    await until(async () => (await geometry(desktop, id)).width === normal.width, 'the window to be restored', 10_000);
-    await until(async () => MAXIMIZE_LABELS.includes(String((await middleLabel(app.page))[0])), 'the Maximize label', 10_000);
+    await until(async () => (await geometry(desktop, id)).width === normal.width, 'the window to be restored');
+    await until(async () => MAXIMIZE_LABELS.includes(String((await middleLabel(app.page))[0])), 'the Maximize label');
     expect(await app.page.evaluate(() => document.documentElement.classList.contains('maximized'))).toBe(false);
     const restored = await settledGeometry();
     expect([restored.width, restored.height]).toEqual([normal.width, normal.height]);
@@ -110,23 +114,25 @@ describe('the window under a window manager', () => {
     const before = await settledGeometry();
     expect(before.y).toBeGreaterThanOrEqual(0);
     await drag(desktop, before.x + 2, before.y + 2, 100, 60);
+    await until(async () => (await geometry(desktop, id)).width === before.width - 100, 'the window resized');
     const smaller = await settledGeometry();
     expect([smaller.width, smaller.height]).toEqual([before.width - 100, before.height - 60]);
     expect([smaller.x + smaller.width, smaller.y + smaller.height]).toEqual([before.x + before.width, before.y + before.height]);
 
     await drag(desktop, smaller.x + 2, smaller.y + 2, 600, 600);
+    await until(async () => (await geometry(desktop, id)).width === 860, 'the window at its least width');
     const smallest = await settledGeometry();
     expect([smallest.width, smallest.height]).toEqual([860, 600]);
     // The page saw the new size too.
     await until(async () => {
       const size = await app.page.evaluate(() => [window.innerWidth, window.innerHeight]);
       return size[0] === 860 && size[1] === 600;
-    }, 'the page at 860 x 600', 10_000);
+    }, 'the page at 860 x 600');
   });
 
   test('minimise, then a second start with files exits 0 at once and brings the first window back', async () => {
     await clickAt(desktop, ...(await screenPoint('.qzk-winheader-controls button:nth-child(1)')));
-    await until(async () => (await wmState(desktop, id)) === 'Iconic', 'the window to be minimised', 10_000);
+    await until(async () => (await wmState(desktop, id)) === 'Iconic', 'the window to be minimised');
 
     const picture = join(home, 'a.png');
     writeFileSync(picture, Buffer.from('89504e470d0a1a0a', 'hex'));
@@ -137,12 +143,12 @@ describe('the window under a window manager', () => {
       const took = Date.now() - second.spawnedAt;
       expect(exit).toEqual({ code: 0, signal: null });
       expect(took).toBeLessThan(2000);
-      await until(async () => (await wmState(desktop, id)) === 'Normal', 'the window to be restored from minimised', 10_000);
-      await until(async () => (await activeWindow(desktop)) === id, 'the window to be active', 10_000);
+      await until(async () => (await wmState(desktop, id)) === 'Normal', 'the window to be restored from minimised');
+      await until(async () => (await activeWindow(desktop)) === id, 'the window to be active');
       await until(async () => {
         const states = await netStates(desktop, id);
         return states.includes('_NET_WM_STATE_ABOVE') === onTop && !states.includes('_NET_WM_STATE_SKIP_TASKBAR');
-      }, 'the always-on-top state as it was', 10_000);
+      }, 'the always-on-top state as it was');
     }
     // The arguments are received and not used: nothing reached the file list.
     expect(await app.page.evaluate(() => document.querySelectorAll('.file-list .file-item').length)).toBe(0);

@@ -114,7 +114,11 @@ export function useWorkbench(): ServedWorkbench {
   };
 }
 
-/** Counts live object URLs and workers inside the page, for the bounded-memory checks. */
+/**
+ * Counts live object URLs and workers inside the page, for the bounded-memory checks. A worker that
+ * was handed a picture to process (a request with options) is a run's, counted apart from the
+ * workers that make small pictures.
+ */
 const COUNTERS = `
   (() => {
     const live = new Set();
@@ -123,14 +127,42 @@ const COUNTERS = `
     URL.createObjectURL = (obj) => { const u = create(obj); live.add(u); return u; };
     URL.revokeObjectURL = (u) => { live.delete(u); revoke(u); };
     const NativeWorker = window.Worker;
-    const counts = { started: 0, ended: 0 };
+    const lives = [];
     window.Worker = class extends NativeWorker {
-      constructor(...args) { super(...args); counts.started += 1; }
-      terminate() { counts.ended += 1; super.terminate(); }
+      constructor(...args) { super(...args); this.life = { run: false, ended: false }; lives.push(this.life); }
+      postMessage(message, ...rest) {
+        if (message && typeof message === 'object' && 'options' in message) this.life.run = true;
+        return super.postMessage(message, ...rest);
+      }
+      terminate() { this.life.ended = true; super.terminate(); }
     };
-    window.__wb = { liveUrls: () => live.size, workers: () => ({ ...counts }) };
+    const count = (keep) => lives.filter(keep).length;
+    window.__wb = {
+      liveUrls: () => live.size,
+      workers: () => ({
+        started: lives.length,
+        ended: count((l) => l.ended),
+        runStarted: count((l) => l.run),
+        runEnded: count((l) => l.run && l.ended),
+      }),
+    };
   })();
 `;
+
+/** What COUNTERS counted. */
+export interface PageCounters {
+  liveUrls: number;
+  started: number;
+  ended: number;
+  runStarted: number;
+  runEnded: number;
+}
+
+export const readCounters = (page: Page): Promise<PageCounters> =>
+  page.evaluate(() => {
+    const wb = (window as unknown as { __wb: { liveUrls(): number; workers(): Omit<PageCounters, 'liveUrls'> } }).__wb;
+    return { liveUrls: wb.liveUrls(), ...wb.workers() };
+  });
 
 export async function openWorkbench(browser: Browser, url: string): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ acceptDownloads: true, locale: 'en-US', viewport: { width: 1400, height: 900 } });

@@ -279,6 +279,8 @@ interface Reading {
   text: string;
   ratio: number;
   needed: number;
+  /** Read over a picture of the stage, against black and white as well. */
+  onPicture: boolean;
   where: string;
 }
 
@@ -325,7 +327,7 @@ function readContrast(page: Page): Promise<Reading[]> {
       return true;
     };
     const modal = document.querySelector('dialog[open]');
-    const readings: { text: string; ratio: number; needed: number; where: string }[] = [];
+    const readings: { text: string; ratio: number; needed: number; where: string; onPicture: boolean }[] = [];
     const elements = [...document.querySelectorAll('body *')].filter((el) => {
       // The brand mark is a logotype, not text to read.
       if (el.closest('svg, script, style, option, .brand-mark')) return false;
@@ -345,7 +347,8 @@ function readContrast(page: Page): Promise<Reading[]> {
       if (bases[0][3] === 0) bases = [[255, 255, 255, 1]];
       // A picture under a text of the stage may be anything from black to white.
       const stage = el.closest('.compare, .region-stage');
-      const onPicture = stage !== null && stage.querySelector('img') !== null && !el.closest('.compare-empty, .wm-empty-hint');
+      // The stage draws its pictures on canvases that stand as images.
+      const onPicture = stage !== null && stage.querySelector('img, canvas[role="img"]') !== null && !el.closest('.compare-empty, .wm-empty-hint');
       let alpha = 1;
       let fill = '';
       for (const e of chain.reverse()) {
@@ -377,17 +380,18 @@ function readContrast(page: Page): Promise<Reading[]> {
       const accent = accentFills.includes(fill) && !plainInks.includes(parse(getComputedStyle(el).color).join());
       const name = el.tagName.toLowerCase() + (el.className && typeof el.className === 'string' ? `.${el.className.split(' ').join('.')}` : '');
       const text = el instanceof HTMLInputElement || el instanceof HTMLSelectElement ? `[${el.value}]` : el.textContent!.trim().slice(0, 40);
-      readings.push({ text, ratio: Math.round(worst * 100) / 100, needed: accent ? 3 : 4.5, where: name });
+      readings.push({ text, ratio: Math.round(worst * 100) / 100, needed: accent ? 3 : 4.5, where: name, onPicture });
     }
     return readings;
   });
 }
 
-async function expectReadable(page: Page, what: string, least = 6): Promise<void> {
+async function expectReadable(page: Page, what: string, least = 6, overPicture = false): Promise<void> {
   // The pulsing render hint is measured at rest, so wait for the live render to finish.
   await page.waitForFunction(() => document.querySelector('.rendering-hint:not(.render-error)') === null, undefined, { timeout: 30000 });
   const readings = await readContrast(page);
   expect(readings.length, `${what}: texts found`).toBeGreaterThanOrEqual(least);
+  if (overPicture) expect(readings.filter((r) => r.onPicture).map((r) => r.text), `${what}: texts over the picture`).not.toEqual([]);
   const poor = readings.filter((r) => r.ratio < r.needed);
   expect(poor, what).toEqual([]);
 }
@@ -396,7 +400,7 @@ describe('text contrast', () => {
   test.each<Theme>(['dark', 'light'])('workbench, settings and a confirm dialog in the %s theme', async (theme) => {
     const page = await openAt(1400, theme);
     await addImages(page);
-    await expectReadable(page, 'batch export');
+    await expectReadable(page, 'batch export', 6, true);
     for (const tab of [2, 3, 4, 5]) {
       await page.click(`.tabs button:nth-child(${tab})`);
       if (tab === 4) await page.click('[data-pane="sidebar"] .seg-col button:nth-child(2)');

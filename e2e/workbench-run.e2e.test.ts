@@ -6,6 +6,7 @@ import {
   dropFiles,
   makeImages,
   pressRunKey,
+  readCounters,
   samplePixels,
   setRange,
   useWorkbench,
@@ -13,6 +14,7 @@ import {
   zipEntries,
 } from './workbench-harness';
 import { readPictureSize } from '../engine/picture-size';
+import { waitFor } from '../test-support/wait';
 
 const workbench = useWorkbench();
 
@@ -55,24 +57,29 @@ describe('a run through the user path', () => {
     await page.selectOption('#rename-mode', 'prefix');
     await page.fill('#rename-only-prefix', 'out-');
 
-    // The live render of the selected file has its own workers; they are settled before the run is counted.
-    const readWorkers = () => page.evaluate(() => (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers());
+    // The live render of the selected file has its own workers; they end before the run is counted.
+    const runWorkersEnded = () =>
+      waitFor(
+        async () => {
+          const counters = await readCounters(page);
+          return counters.runEnded === counters.runStarted ? counters : undefined;
+        },
+        "every run's worker ended",
+        { timeoutMs: 60_000, intervalMs: 100 },
+      );
     await page.waitForSelector('[data-pane="canvas"] .rendering-hint', { state: 'detached' });
-    // The render is then decoded for the view, in a worker that ends once it is done.
-    await page.waitForFunction(() => {
-      const { started, ended } = (window as unknown as { __wb: { workers(): { started: number; ended: number } } }).__wb.workers();
-      return document.querySelector('[data-pane="canvas"] .compare-after:not([aria-busy])') !== null && started === ended;
-    });
-    const previewWorkers = await readWorkers();
+    await page.waitForSelector('[data-pane="canvas"] .compare-after:not([aria-busy])');
+    const previewWorkers = await runWorkersEnded();
     // Two presses in one go: the second finds the first run going and starts nothing.
     await page.evaluate(() => {
       for (let i = 0; i < 2; i++) window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true }));
     });
     await waitForReport(page, 'Results (2 ok, 1 failed)');
 
-    const workers = await readWorkers();
+    // One pool for the run, each of its workers ended.
+    const workers = await runWorkersEnded();
     const poolSize = await page.evaluate(() => Math.min(4, navigator.hardwareConcurrency || 2, 3));
-    expect({ started: workers.started - previewWorkers.started, ended: workers.ended - previewWorkers.ended }).toEqual({ started: poolSize, ended: poolSize });
+    expect(workers.runStarted - previewWorkers.runStarted).toBe(poolSize);
 
     const errors = await page.$$eval('[data-pane="rail"] .errors p', (els) => els.map((el) => el.textContent ?? ''));
     expect(errors).toHaveLength(1);

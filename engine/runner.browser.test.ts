@@ -3,6 +3,7 @@ import { checkerboard, quadrants, readPixels, solid } from './fixtures/pictures'
 import type { DecodedPicture, WorkerRequest, WorkerResponse } from './protocol';
 import type { ProcessOptions, ProcessResult, SourceReport } from './records';
 import { canUseWorkers, runBatch, runInWorker, runPool, runSequential, watchWorkerLife, type WorkerFactory } from './runner';
+import { until } from '../test-support/wait';
 
 const png: ProcessOptions = { output: { format: 'image/png' } };
 const notImage = () => new File(['plain words, no pixels'], 'b.txt', { type: 'text/plain' });
@@ -145,7 +146,8 @@ describe('runPool scheduling', () => {
     };
     const { calls, onProgress } = recorder();
     const run = runPool(named(['1.png', '2.png', '3.png']), png, onProgress, 4, spawn);
-    await vi.waitFor(() => expect(workers.flatMap((w) => w.requests)).toHaveLength(3));
+    await until(() => workers.flatMap((w) => w.requests).length >= 3, 'the three requests');
+    expect(workers.flatMap((w) => w.requests)).toHaveLength(3);
     const holder = (i: number) => workers.find((w) => w.requests.some((r) => r.index === i))!;
     for (const i of [2, 0, 1]) {
       holder(i).answer(i);

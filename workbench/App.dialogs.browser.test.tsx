@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { i18n, LangProvider } from '../kit';
 import { mountRoot, type MountedRoot } from '../test-support/mount';
-import { sleep, until } from '../test-support/wait';
+import { framesRendered, until } from '../test-support/wait';
 import { App } from './App';
 
 i18n.setLang('en');
@@ -15,7 +15,8 @@ async function png(name: string, colour: string): Promise<File> {
   return new File([await canvas.convertToBlob({ type: 'image/png' })], name, { type: 'image/png' });
 }
 
-const settle = () => sleep(300);
+// What a key would have set off (a run, a second question) is on the page once frames have been drawn.
+const settle = () => framesRendered();
 
 let view: MountedRoot;
 

@@ -8,7 +8,7 @@ import { i18n, LangProvider } from '../kit';
 import '../kit/styles/kit.css';
 import './styles.css';
 import { mountRoot, type MountedRoot } from '../test-support/mount';
-import { sleep, until } from '../test-support/wait';
+import { framesRendered, until } from '../test-support/wait';
 import { fittedBox, isShown } from '../test-support/shown-picture';
 import { App } from './App';
 import './canvas/stage-test-support';
@@ -116,17 +116,28 @@ describe.each(SIZES)('$width x $height ($layout), seven files and a report', ({ 
     for (const [index, name] of [[1, 'mosaic'], [0, 'crop'], [2, 'watermark'], [1, 'mosaic']] as const) {
       tools()[index].click();
       await until(() => tools()[index].classList.contains('active'), name);
-      await sleep(50);
+      await framesRendered();
       expect(round(stagePhoto()), `the photo with the ${name} tool`).toEqual(placed);
     }
     // A mosaic region drawn: its chip comes, a render runs and lands; the photo stays where it was.
     const photo = stagePhoto();
     const from = { x: photo.left + (photo.right - photo.left) * 0.3, y: photo.top + (photo.bottom - photo.top) * 0.3 };
     const to = { x: from.x + 60, y: from.y + 60 };
+    // The hint may come and go between two polls: every change of the page while it shows is looked at.
+    const hinted = () => view.container.querySelector('.rendering-hint') !== null;
+    const whilePending: string[] = [];
+    let pendingSeen = false;
+    const observer = new MutationObserver(() => {
+      if (!hinted()) return;
+      pendingSeen = true;
+      const now = round(stagePhoto());
+      if (JSON.stringify(now) !== JSON.stringify(placed)) whilePending.push(JSON.stringify(now));
+    });
+    observer.observe(view.container, { subtree: true, childList: true, attributes: true, characterData: true });
     await commands.pointer([{ type: 'down', ...from }, { type: 'move', x: from.x + 30, y: from.y + 30 }, { type: 'move', ...to }, { type: 'up', ...to }]);
-    await until(() => view.container.querySelector('.rendering-hint') !== null, 'the render pending');
-    expect(round(stagePhoto()), 'while the render is pending').toEqual(placed);
-    await until(() => view.container.querySelector('.rendering-hint') === null, 'the render landed', 30_000);
+    await until(() => pendingSeen && !hinted(), 'the render landed', 30_000);
+    observer.disconnect();
+    expect(whilePending, 'the photo while the render is pending').toEqual([]);
     expect(view.container.querySelector('.canvas-tools .chip')).not.toBeNull();
     expect(round(stagePhoto()), 'after the render').toEqual(placed);
     [...document.querySelectorAll<HTMLButtonElement>('.mode-switch button')][0].click();
@@ -144,7 +155,7 @@ describe.each(SIZES)('$width x $height ($layout), seven files and a report', ({ 
     for (const tab of [...row.querySelectorAll<HTMLButtonElement>('button')].reverse()) {
       tab.click();
       await until(() => tab.classList.contains('active'), tab.textContent!);
-      await sleep(50);
+      await framesRendered();
       expect([round(box(row)), round(box(body()))], tab.textContent!).toEqual(placed);
     }
   });

@@ -124,7 +124,8 @@ describe('held input pictures', () => {
     const outcomes = others.map(([, need]) => need());
     await tick();
     expect(asked()).toEqual([]);
-    expect(await Promise.all(outcomes)).toEqual(others.map(([name]) => (name === 'rail picture' ? 'unreadable' : 'unreadable')));
+    // The rail is told so, and a shown or run picture fails with the decoder's reason.
+    expect(await Promise.all(outcomes)).toEqual(others.map(() => 'unreadable'));
   });
 
   test('other files are their own picture and hold nothing', async () => {

@@ -17,10 +17,22 @@ const isHeic = (f: File) => /\.hei[cf]$/i.test(f.name);
  */
 function fakePictures(failing: Set<string>) {
   const held = { holding: 0, most: 0, released: 0 };
+  // A "late" conversion settles once every other failing one has failed, so the error order follows
+  // failure order, not list order, however the machine schedules the conversions.
+  const failures = new Map<string, { promise: Promise<void>; resolve(): void }>();
+  for (const name of failing) {
+    if (name.startsWith('late')) continue;
+    let resolve = () => {};
+    const promise = new Promise<void>((done) => (resolve = done));
+    failures.set(name, { promise, resolve });
+  }
   const convert = async (f: File): Promise<File> => {
-    // The failing conversion settles last, so the error order follows failure order, not list order.
-    await new Promise((r) => setTimeout(r, f.name.startsWith('late') ? 20 : 0));
-    if (failing.has(f.name)) throw new Error('decode failed');
+    await new Promise((r) => setTimeout(r, 0));
+    if (f.name.startsWith('late')) await Promise.all([...failures.values()].map((failure) => failure.promise));
+    if (failing.has(f.name)) {
+      failures.get(f.name)?.resolve();
+      throw new Error('decode failed');
+    }
     return file(f.name.replace(/\.hei[cf]$/i, '.png'), 'image/png', 9);
   };
   const hold = (f: File): HeldPicture => {

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, test } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { mountRoot } from '../../test-support/mount';
-import { sleep } from '../../test-support/wait';
+import { dialogEventsDelivered, until } from '../../test-support/wait';
 import { ConfirmDialog } from './ConfirmDialog';
 
 const labels = { title: 'Delete recipe?', confirm: 'Delete', cancel: 'Cancel' };
@@ -29,9 +29,9 @@ function Page({ closeOnAnswer }: { closeOnAnswer: boolean }) {
 
 async function openFromButton(closeOnAnswer: boolean, strict: boolean) {
   mountRoot({ strict }).render(<Page closeOnAnswer={closeOnAnswer} />);
-  await expect.poll(() => document.getElementById('opener')).not.toBeNull();
+  await until(() => document.getElementById('opener') !== null, 'the opener');
   await userEvent.click(document.getElementById('opener')!);
-  await expect.poll(() => document.querySelector('dialog')?.open).toBe(true);
+  await until(() => document.querySelector('dialog')?.open === true, 'the dialog open');
   return document.querySelector('dialog')!;
 }
 
@@ -50,7 +50,7 @@ describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ s
     await userEvent.keyboard('{Tab}');
     expect(focusedText()).toBe('Delete');
     await userEvent.keyboard('{Enter}');
-    await expect.poll(() => document.querySelector('dialog')).toBeNull();
+    await until(() => document.querySelector('dialog') === null, 'the dialog gone');
     expect(answers).toEqual(['confirm']);
     expect(document.activeElement?.id).toBe('opener');
   });
@@ -63,7 +63,7 @@ describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ s
     // without a click between, the web view closes the dialog whatever the page answers.
     await userEvent.click(dialog.querySelector('.qzk-dialog-title')!);
     for (let i = 0; i < 3; i++) await userEvent.keyboard('{Escape}');
-    await sleep(50);
+    await dialogEventsDelivered();
     expect(answers).toEqual(['cancel', 'cancel', 'cancel', 'cancel', 'cancel']);
     expect(dialog.open).toBe(true);
     expect(dialog.matches(':modal')).toBe(true);
@@ -75,15 +75,13 @@ describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ s
   ])('a close by the web view itself is a cancel; the owner decides whether it stays (%o)', async ({ closeOnAnswer, stays }) => {
     const dialog = await openFromButton(closeOnAnswer, strict);
     dialog.close();
-    await expect.poll(() => answers).toEqual(['cancel']);
-    await sleep(50);
+    await until(() => answers.length > 0, 'the answer');
+    if (stays) await until(() => dialog.open, 'the dialog open again');
+    else await until(() => document.querySelector('dialog') === null, 'the dialog gone');
+    // Nothing further: no second answer, and a dialog that stays is still modal.
+    await dialogEventsDelivered();
     expect(answers).toEqual(['cancel']);
-    if (stays) {
-      await expect.poll(() => dialog.open).toBe(true);
-      expect(dialog.matches(':modal')).toBe(true);
-    } else {
-      await expect.poll(() => document.querySelector('dialog')).toBeNull();
-    }
+    if (stays) expect(dialog.matches(':modal')).toBe(true);
   });
 
   test('the page behind is inert and a click on the backdrop does nothing', async () => {

@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { mountRoot, type MountedRoot } from '../../test-support/mount';
+import { until } from '../../test-support/wait';
 import { ConfirmDialog } from '../feedback/ConfirmDialog';
 import { ToastStack } from '../feedback/ToastStack';
 import { AboutPanel } from '../settings/AboutPanel';
@@ -444,7 +445,7 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
       theme,
       <ConfirmDialog open labels={{ title: 'Clear all?', confirm: 'Clear', cancel: 'Cancel' }} body="12 files will be removed." danger onConfirm={() => {}} onCancel={() => {}} />,
     );
-    await expect.poll(() => document.querySelector('dialog')?.matches(':modal')).toBe(true);
+    await until(() => document.querySelector('dialog')?.matches(':modal') === true, 'the dialog shown modal');
     const dialog = document.querySelector('dialog')!;
     expect(getComputedStyle(dialog, '::backdrop').backgroundColor).toBe('rgba(10, 16, 28, 0.45)');
     expectReadable(dialog);
@@ -456,7 +457,7 @@ describe.each(THEMES)('readable text, %s theme', (theme) => {
     { phase: 'error', version: '2.0.0', notes: '', percent: 30 },
   ] as const)('the update dialog while $phase', async (snapshot) => {
     show(theme, <UpdateDialog snapshot={snapshot} lang="en" onAccept={() => {}} onDismiss={() => {}} onRetry={() => {}} onInstall={() => {}} />);
-    await expect.poll(() => document.querySelector('dialog')?.matches(':modal')).toBe(true);
+    await until(() => document.querySelector('dialog')?.matches(':modal') === true, 'the dialog shown modal');
     expectReadable(document.querySelector('dialog')!);
   });
 });

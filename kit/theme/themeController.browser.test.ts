@@ -1,6 +1,7 @@
 import { afterEach, expect, test } from 'vitest';
 import { cdp } from 'vitest/browser';
-import { createThemeController } from './createThemeController';
+import { until } from '../../test-support/wait';
+import { createThemeController, DARK_SCHEME_QUERY } from './createThemeController';
 
 const emulateScheme = (value: 'light' | 'dark') =>
   cdp().send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-color-scheme', value }] });
@@ -22,7 +23,7 @@ test('with the web view defaults, "system" follows the real colour scheme until 
   expect(document.documentElement.className).toBe('keep');
 
   await emulateScheme('light');
-  await expect.poll(() => document.documentElement.classList.contains('light')).toBe(true);
+  await until(() => document.documentElement.classList.contains('light'), 'the light scheme applied');
   expect(notified).toBe(1);
 
   theme.setPref('dark');
@@ -33,8 +34,11 @@ test('with the web view defaults, "system" follows the real colour scheme until 
   expect(document.documentElement.classList.contains('light')).toBe(true);
   stop();
   notified = 0;
+  // A listener of the test's own hears the change in the same round as the controller would have.
+  const dark = matchMedia(DARK_SCHEME_QUERY);
+  const heard = new Promise<void>((resolve) => dark.addEventListener('change', () => resolve(), { once: true }));
   await emulateScheme('dark');
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  await heard;
   expect(notified).toBe(0);
   expect(document.documentElement.classList.contains('light')).toBe(true);
 });

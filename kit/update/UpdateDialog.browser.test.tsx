@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, test } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { mountRoot } from '../../test-support/mount';
+import { dialogEventsDelivered, until } from '../../test-support/wait';
 import { INITIAL_UPDATE_STATE, type UpdatePhase, type UpdateState } from './createUpdateController';
 import { UpdateDialog } from './UpdateDialog';
 
@@ -30,7 +31,6 @@ beforeEach(() => {
 });
 
 const dialog = () => document.querySelector<HTMLDialogElement>('dialog.qzk-update');
-const settle = () => new Promise((resolve) => setTimeout(resolve, 50));
 
 // The web view closes a modal dialog on repeated Escape whatever the page answers; with the focus
 // outside the dialog the key reaches it only as the engine's close request.
@@ -49,8 +49,8 @@ const closes = {
 describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ strict }) => {
   test.each(['offered', 'error', 'downloading', 'ready'] as const)('in "%s", left alone: the dialog stays open and nothing is called', async (phase) => {
     mountRoot({ strict }).render(<Page phase={phase} />);
-    await expect.poll(() => dialog()?.open).toBe(true);
-    await settle();
+    await until(() => dialog()?.open === true, 'the dialog open');
+    await dialogEventsDelivered();
     expect(calls).toEqual([]);
     expect(dialog()!.matches(':modal')).toBe(true);
   });
@@ -61,15 +61,16 @@ describe.each([{ strict: false }, { strict: true }])('StrictMode: $strict', ({ s
     ),
   )('in "%s", %s: "Later" where it is offered, else the dialog stays', async (phase, how) => {
     mountRoot({ strict }).render(<Page phase={phase} />);
-    await expect.poll(() => dialog()?.open).toBe(true);
+    await until(() => dialog()?.open === true, 'the dialog open');
     await closes[how]();
-    await settle();
     if (phase === 'offered' || phase === 'error') {
+      await until(() => dialog() === null, 'the dialog gone');
+      await dialogEventsDelivered();
       expect(calls).toEqual(['dismiss']);
-      expect(dialog()).toBeNull();
     } else {
+      await dialogEventsDelivered();
+      await until(() => dialog()?.matches(':modal') === true, 'the dialog modal again');
       expect(calls).toEqual([]);
-      expect(dialog()!.matches(':modal')).toBe(true);
     }
   });
 });

@@ -6,11 +6,12 @@ import type { ProcessOptions } from '../../engine/records';
 import { BLUE, near, RED, solid } from '../../engine/fixtures/pictures';
 import { LangProvider } from '../../kit';
 import { isShown, shownPictureKey, shownPixels } from '../../test-support/shown-picture';
-import { sleep, until } from '../../test-support/wait';
+import { nextTask, sleep, until } from '../../test-support/wait';
 import { App } from '../App';
 import type { FileEdit } from '../edits';
 import { DEFAULT_OPTIONS, type EditorTool, type WorkbenchMode } from '../options';
 import { CanvasEditor } from './CanvasEditor';
+import { LIVE_RENDER_DELAY_MS } from './liveRender';
 import { container, containerPerTest, root, t } from './stage-test-support';
 import '../styles.css';
 
@@ -27,6 +28,29 @@ URL.revokeObjectURL = (url: string) => {
   liveUrls.delete(url);
   nativeRevoke(url);
 };
+
+// Render requests posted to the engine's workers, and whether each has been answered.
+interface PostedRender {
+  brightness: number | null | undefined;
+  answered: boolean;
+}
+const posted: PostedRender[] = [];
+const nativePost = Worker.prototype.postMessage;
+const forward = nativePost as (this: Worker, message: unknown, transfer?: unknown) => void;
+Worker.prototype.postMessage = function (this: Worker, message: unknown, transfer?: unknown) {
+  const request = message as { id?: number; options?: ProcessOptions } | null;
+  if (request?.options && request.id !== undefined) {
+    const entry: PostedRender = { brightness: request.options.adjust?.brightness, answered: false };
+    posted.push(entry);
+    const onAnswer = (event: MessageEvent) => {
+      if ((event.data as { id?: number } | null)?.id !== request.id) return;
+      entry.answered = true;
+      this.removeEventListener('message', onAnswer);
+    };
+    this.addEventListener('message', onAnswer);
+  }
+  forward.call(this, message, transfer);
+} as Worker['postMessage'];
 
 containerPerTest('position:fixed;left:0;top:0;width:400px;height:360px;display:flex;flex-direction:column');
 
@@ -97,7 +121,7 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
   const transfer = new DataTransfer();
   transfer.items.add(await solid(320, 200, '#808080', 'grey.png'));
   container.querySelector('.dropzone')!.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  await until(() => meta().includes(liveText(320, 200)));
+  await until(() => meta().includes(liveText(320, 200)) && !renderingShown() && isShown(afterImage()), 'the first render drawn');
   [...container.querySelectorAll<HTMLButtonElement>('[role="tab"]')].find((b) => b.textContent === t('tab.adjust'))!.click();
   await until(() => container.querySelector('#adj-brightness') !== null);
   const slider = container.querySelector<HTMLInputElement>('#adj-brightness')!;
@@ -106,29 +130,46 @@ test('a 2 s drag of the brightness slider gives one accepted render shortly afte
     const key = shownPictureKey(afterImage());
     if (key && key !== shownPictures.at(-1)) shownPictures.push(key);
   };
-  record();
-  const start = performance.now();
-  let value = 100;
-  let hintAlways = true;
-  while (performance.now() - start < 2000) {
-    value = value >= 190 ? 30 : value + 3;
+  const move = (value: number) => {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(slider, String(value));
     slider.dispatchEvent(new Event('input', { bubbles: true }));
-    await sleep(30);
-    record();
-    hintAlways &&= renderingShown();
-  }
-  expect(hintAlways).toBe(true);
-  expect(shownPictures).toHaveLength(1);
-  await until(() => !renderingShown());
-  // The accepted render is decoded for the view, then drawn; nothing else follows it.
-  await until(() => {
-    record();
-    return shownPictures.length > 1;
-  }, 'the render drawn');
-  await sleep(600);
+  };
   record();
-  expect(shownPictures).toHaveLength(2);
+  expect(shownPictures).toHaveLength(1);
+  // A loaded machine may hold a step past the quiet delay, which then rightly renders: only what
+  // changed while the slider had been still for less than the delay counts against the drag.
+  const hurried: string[] = [];
+  const start = performance.now();
+  let value = 100;
+  while (performance.now() - start < 2000) {
+    value = value >= 190 ? 30 : value + 3;
+    move(value);
+    const moved = performance.now();
+    await sleep(30);
+    const still = performance.now() - moved;
+    const seen = shownPictures.length;
+    record();
+    if (still < LIVE_RENDER_DELAY_MS && !renderingShown()) hurried.push(`hint gone after ${still} ms`);
+    if (still < LIVE_RENDER_DELAY_MS && shownPictures.length !== seen) hurried.push(`drawn after ${still} ms`);
+  }
+  expect(hurried).toEqual([]);
+  // The accepted render is decoded for the view, then drawn; nothing else follows it: a picture drawn
+  // while a render is still due is not the render's.
+  const early: string[] = [];
+  const drawnOnce = async (what: string) => {
+    const seen = shownPictures.length;
+    await until(() => {
+      const due = renderingShown();
+      const before = shownPictures.length;
+      record();
+      if (due && shownPictures.length > before) early.push(`${what}: drawn before its render`);
+      return !due && shownPictures.length > seen;
+    }, what);
+  };
+  await drawnOnce('the render drawn');
+  move(value === 50 ? 60 : 50);
+  await drawnOnce('the next render drawn');
+  expect(early).toEqual([]);
 });
 
 test('until the first render lands the compare view shows the hint, never the source as "After"', async () => {
@@ -238,13 +279,17 @@ test("switching files while a large render is pending never shows the large file
   });
   observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
   flushSync(() => controls.setOptions({ ...DEFAULT_OPTIONS, adjust: { brightness: 130 } }));
-  await sleep(260);
-  // The large file's render is now in flight; the selection moves on within 0.2 s of the change... and after.
+  await until(() => posted.some((p) => p.brightness === 130), "the large file's render in flight", 60000);
+  const largeRender = posted.find((p) => p.brightness === 130)!;
   switched = true;
   flushSync(() => controls.setFile(small));
   expect(meta()).not.toContain('Live');
-  await until(() => meta().includes(liveText(120, 80)), 'the small file rendered', 60000);
-  await sleep(2500);
+  await until(() => meta().includes(liveText(120, 80)) && !renderingShown() && isShown(afterImage()), 'the small file rendered and drawn', 60000);
+  // The large file's render ends after the small one's; a picture of it would be drawn before a later change's.
+  await until(() => largeRender.answered, "the large file's render answered", 60000);
+  const shownBefore = shownPictureKey(afterImage());
+  flushSync(() => controls.setOptions({ ...DEFAULT_OPTIONS, adjust: { brightness: 70 } }));
+  await until(() => !renderingShown() && isShown(afterImage()) && shownPictureKey(afterImage()) !== shownBefore, 'a later change drawn', 60000);
   observer.disconnect();
   expect(meta()).toContain(liveText(120, 80));
   expect(seen.filter((line) => line.includes('4000') || line.includes('large'))).toEqual([]);
@@ -277,11 +322,12 @@ test('the live object URLs stay bounded over 200 option changes', async () => {
   await until(() => meta().includes(liveText(64, 48)) && !renderingShown());
   for (let i = 0; i < 200; i++) {
     flushSync(() => controls.setOptions({ ...DEFAULT_OPTIONS, adjust: { brightness: 50 + i } }));
-    // Every tenth change waits for its render to land, so renders are replaced many times.
-    await sleep(i % 10 === 9 ? 400 : 5);
+    // Every tenth change waits for its render to land and be drawn, so renders are replaced many times.
+    if (i % 10 === 9) await until(() => !renderingShown() && isShown(afterImage()), `render ${i + 1} drawn`);
+    else await nextTask();
   }
   await until(() => !renderingShown());
   expect(liveUrls.size - baseline).toBeLessThanOrEqual(2);
   root.unmount();
   expect(liveUrls.size - baseline).toBe(0);
-});
+}, 120_000);

@@ -2,7 +2,8 @@ import { flushSync } from 'react-dom';
 import { expect, test } from 'vitest';
 import { near, quadrants, RED, YELLOW } from '../../engine/fixtures/pictures';
 import { shownPixels, shownSize } from '../../test-support/shown-picture';
-import { until } from '../../test-support/wait';
+import { framesRendered, until } from '../../test-support/wait';
+import { requestSmallPicture } from '../preview/smallPicture';
 import { PictureView } from './PictureView';
 import { container, containerPerTest, root } from './stage-test-support';
 import '../styles.css';
@@ -73,7 +74,11 @@ test('the copy is made again when the box grows, kept when it shrinks, and let g
   show(picture, 600 / ratio, 600 / ratio);
   await until(drawnAs(600, 300), 'a larger copy for the larger box');
   show(picture, 300 / ratio, 300 / ratio);
-  await new Promise((r) => setTimeout(r, 300));
+  // A copy the view asked for on shrinking would be drawn before a picture asked for after it.
+  await framesRendered();
+  const probe = await quadrants(20, 10);
+  await new Promise<void>((done) => requestSmallPicture(probe, 10, 'now', () => done()));
+  await framesRendered();
   expect(shownSize(view())).toEqual({ width: 600, height: 300 });
   const canvas = view();
   show(null, 300 / ratio, 300 / ratio);

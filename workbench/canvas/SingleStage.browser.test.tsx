@@ -6,7 +6,7 @@ import { asPixels, readPixels, solid, type Pixels } from '../../engine/fixtures/
 import { processImage } from '../../engine/pipeline';
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
 import { LangProvider } from '../../kit';
-import { sleep, until } from '../../test-support/wait';
+import { framesRendered, until } from '../../test-support/wait';
 import { isShown, shownPictureKey, shownPixels as shownPixelsOf } from '../../test-support/shown-picture';
 import { App } from '../App';
 import { mergeEdit, type FileEdit } from '../edits';
@@ -168,7 +168,8 @@ describe('crop', () => {
     const single = mountSingle(await solid(400, 200, '#3070d0'), 'crop');
     await rendered(400, 200);
     await drag([...from], [...to]);
-    await sleep(100);
+    // The release has been handled by the time the next frames are drawn.
+    await framesRendered();
     expect(single.edit()).toBeUndefined();
     expect(container.querySelector('.region-rect')).toBeNull();
   });
@@ -215,7 +216,7 @@ describe('crop', () => {
         { type: 'move', x: b.x + 80, y: b.y + 40 },
         { type: 'up', x: b.x + 80, y: b.y + 40 },
       ]);
-      await sleep(100);
+      await framesRendered();
       expect(drags.filter((prevented) => !prevented)).toEqual([]);
       expect(document.getSelection()?.toString()).toBe('');
     } finally {

@@ -1,4 +1,5 @@
 import { expect, test } from 'vitest';
+import { until } from '../../test-support/wait';
 import { holdSmallPictures, requestSmallPicture } from './smallPicture';
 
 let workers = 0;
@@ -22,24 +23,26 @@ async function picture(colour: string): Promise<Blob> {
   return canvas.convertToBlob({ type: 'image/png' });
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
 test('while held, pictures that can wait are not made and no worker is kept for them; shown ones are', async () => {
-  const [waiting, shown] = [await picture('red'), await picture('blue')];
+  const [waiting, shown, later] = [await picture('red'), await picture('blue'), await picture('lime')];
   const made: string[] = [];
   const release = holdSmallPictures();
   requestSmallPicture(waiting, 40, 'idle', ({ picture: p }) => made.push(`idle ${p?.type}`));
-  await new Promise<void>((done) =>
-    requestSmallPicture(shown, 40, 'now', ({ picture: p }) => {
-      made.push(`now ${p?.type}`);
-      done();
-    }),
-  );
-  await sleep(300);
-  expect(made).toEqual(['now image/webp']);
-  expect(workers).toBe(0);
+  const makeNow = (blob: Blob) =>
+    new Promise<void>((done) =>
+      requestSmallPicture(blob, 40, 'now', ({ picture: p }) => {
+        made.push(`now ${p?.type}`);
+        done();
+      }),
+    );
+  await makeNow(shown);
+  await until(() => workers === 0, 'the worker ended while held');
+  // A picture that can wait and was let through would be made before one asked for later.
+  await makeNow(later);
+  expect(made).toEqual(['now image/webp', 'now image/webp']);
 
   release();
-  await expect.poll(() => made, { timeout: 10000 }).toEqual(['now image/webp', 'idle image/webp']);
-  await expect.poll(() => workers).toBe(0);
+  await until(() => made.length === 3, 'the picture that waited made');
+  expect(made).toEqual(['now image/webp', 'now image/webp', 'idle image/webp']);
+  await until(() => workers === 0, 'the worker ended once idle');
 });

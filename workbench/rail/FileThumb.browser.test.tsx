@@ -15,6 +15,9 @@ const live = new Set<string>();
 const create = URL.createObjectURL.bind(URL);
 const revoke = URL.revokeObjectURL.bind(URL);
 
+// The files only need to be pictures: a few encoded colours, each shared by many files.
+const COLOURS = 12;
+
 beforeAll(async () => {
   URL.createObjectURL = (obj: Blob | MediaSource) => {
     const url = create(obj);
@@ -26,14 +29,15 @@ beforeAll(async () => {
     live.delete(url);
     revoke(url);
   };
-  const files: File[] = [];
-  for (let i = 0; i < COUNT; i++) {
+  const pictures: Blob[] = [];
+  for (let i = 0; i < COLOURS; i++) {
     const canvas = new OffscreenCanvas(400, 300);
     const ctx = canvas.getContext('2d')!;
-    ctx.fillStyle = `hsl(${i % 360} 70% 50%)`;
+    ctx.fillStyle = `hsl(${i * 30} 70% 50%)`;
     ctx.fillRect(0, 0, 400, 300);
-    files.push(new File([await canvas.convertToBlob({ type: 'image/png' })], `f${i}.png`, { type: 'image/png' }));
+    pictures.push(await canvas.convertToBlob({ type: 'image/png' }));
   }
+  const files = Array.from({ length: COUNT }, (_, i) => new File([pictures[i % COLOURS]], `f${i}.png`, { type: 'image/png' }));
   view = mountRoot({ style: 'height: 400px; width: 300px; overflow: auto;' });
   pane = view.container;
   view.render(
@@ -42,10 +46,10 @@ beforeAll(async () => {
     </LangProvider>,
   );
   await until(() => pane.querySelectorAll('li').length === COUNT, 'all rows shown');
-});
+}, 60_000);
 
 afterAll(() => {
-  view.unmount();
+  view?.unmount();
   URL.createObjectURL = create;
   URL.revokeObjectURL = revoke;
 });
@@ -53,12 +57,24 @@ afterAll(() => {
 const thumbs = () => [...pane.querySelectorAll<HTMLImageElement>('img.file-thumb')];
 const withSrc = () => thumbs().filter((img) => img.getAttribute('src')).length;
 const loaded = () => thumbs().flatMap((img, i) => (img.getAttribute('src') && img.complete && img.naturalWidth > 0 ? [i] : []));
+/** The rows the pane shows now, at least in part. */
+function visibleRows(): number[] {
+  const box = pane.getBoundingClientRect();
+  return [...pane.querySelectorAll('li')].flatMap((li, i) => {
+    const row = li.getBoundingClientRect();
+    return row.bottom > box.top && row.top < box.bottom ? [i] : [];
+  });
+}
+/** Every row the pane shows holds its picture. */
+const visibleLoaded = () => {
+  const shown = new Set(loaded());
+  const rows = visibleRows();
+  return rows.length > 0 && rows.every((i) => shown.has(i));
+};
 
 test('only rows near the visible area hold a small picture, and scrolling moves them', async () => {
-  await until(() => loaded().includes(0), 'the first row shows its picture');
-  // A busy machine makes the rows' pictures slowly: wait for several, then give the rest time to come.
-  await until(() => loaded().length > 5, 'the rows near the visible area show their pictures');
-  await new Promise((r) => setTimeout(r, 500));
+  // A busy machine makes the rows' pictures slowly: wait for every row in view; those beyond it may still come.
+  await until(visibleLoaded, 'the rows in view show their pictures');
   const first = loaded();
   expect(first.length).toBeGreaterThan(5);
   expect(first.length).toBeLessThan(40);
@@ -73,7 +89,7 @@ test('only rows near the visible area hold a small picture, and scrolling moves 
   pane.scrollTop = pane.scrollHeight;
   await until(() => loaded().includes(COUNT - 1), 'the last row shows its picture after scrolling');
   await until(() => !loaded().includes(0), 'the first row gives its picture back');
-  await new Promise((r) => setTimeout(r, 500));
+  await until(visibleLoaded, 'the rows in view show their pictures after scrolling');
   const last = loaded();
   expect(Math.min(...last)).toBeGreaterThan(COUNT - 40);
   await until(() => live.size === withSrc(), 'no URL beyond those shown');

@@ -8,6 +8,7 @@ import { RECIPES_KEY } from './recipes';
 import { DAMAGED_OPTIONS } from './recipes-test-support';
 import { RecipesPanel } from './RecipesPanel';
 import { Sidebar, SIDEBAR_TABS } from '../Sidebar';
+import { nextTask, until } from '../../test-support/wait';
 
 i18n.setLang('en');
 const t = (key: string, values?: Record<string, string | number>) => i18n.t(key, values);
@@ -39,7 +40,7 @@ function mount(disabled = false) {
   return { ...view, $, state, setDisabled: (v: boolean) => act(() => setDisabled(v)) };
 }
 
-const settle = () => new Promise((r) => setTimeout(r, 20));
+const settle = () => act(() => nextTask());
 const rowNames = (c: Element) => [...c.querySelectorAll('.recipe-list .file-name')].map((el) => el.textContent);
 
 test('save is disabled for a name of spaces; a save lists the recipe and empties the field', async () => {
@@ -51,7 +52,8 @@ test('save is disabled for a name of spaces; a save lists the recipe and empties
   enter($('#recipe-name'), '  Web  ');
   expect(save.disabled).toBe(false);
   click(save);
-  await vi.waitFor(() => expect(rowNames(container)).toEqual(['Web']));
+  await until(() => rowNames(container).length > 0, 'the recipe listed');
+  expect(rowNames(container)).toEqual(['Web']);
   expect(($('#recipe-name') as HTMLInputElement).value).toBe('');
   expect(JSON.parse(localStorage.getItem(RECIPES_KEY)!)[0].name).toBe('Web');
 });
@@ -95,7 +97,8 @@ test('a save the storage refuses shows the reason and changes nothing', async ()
   vi.spyOn(window, 'localStorage', 'get').mockReturnValue(full);
   enter($('#recipe-name'), 'huge');
   click(buttonByText(container, t('recipes.save')));
-  await vi.waitFor(() => expect(state.toasts).toHaveLength(1));
+  await until(() => state.toasts.length > 0, 'the toast');
+  expect(state.toasts).toHaveLength(1);
   expect(state.toasts).toEqual([[t('recipes.saveFailed', { reason: 'The quota has been exceeded.' }), 'error']]);
   expect(rowNames(container)).toEqual(['kept']);
   expect(($('#recipe-name') as HTMLInputElement).value).toBe('huge');

@@ -5,6 +5,7 @@ import { i18n, LangProvider } from '../../kit';
 import { buttonByText, click, render } from '../../test-support/mount';
 import { ToastContext } from '../toast';
 import { ReportPanel } from './ReportPanel';
+import { nextTask, until } from '../../test-support/wait';
 
 i18n.setLang('en');
 
@@ -39,7 +40,10 @@ async function pressZip(results: ProcessResult[]) {
     downloads.push({ href: this.href, name: this.download });
   });
   click(buttonByText(container, i18n.t('results.zip')));
-  for (let i = 0; i < 100 && downloads.length === 0 && toasts.length === 0; i++) await act(() => new Promise((r) => setTimeout(r, 20)));
+  await until(async () => {
+    await act(() => nextTask());
+    return downloads.length > 0 || toasts.length > 0;
+  }, 'the archive handed over or refused');
   return { toasts, downloads };
 }
 

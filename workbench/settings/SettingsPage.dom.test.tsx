@@ -3,6 +3,7 @@ import { act, StrictMode } from 'react';
 import { i18n, LangProvider, LEGAL_LINKS, type CheckOutcome } from '../../kit';
 import { buttonByText, click, render } from '../../test-support/mount';
 import { SettingsPage } from './SettingsPage';
+import { nextTask } from '../../test-support/wait';
 
 i18n.setLang('en');
 const t = (key: string) => i18n.t(key);
@@ -39,7 +40,8 @@ function show(native: boolean, checkNow: () => Promise<CheckOutcome> = async () 
   const view = render(ui);
   return { ...view, toasts, ui };
 }
-const flush = () => act(() => new Promise((r) => setTimeout(r, 10)));
+// The fakes answer at once: their reactions and React's renders are done a task later.
+const flush = () => act(() => nextTask());
 const navTexts = (c: Element) => [...c.querySelectorAll('nav.settings-nav button')].map((b) => b.textContent);
 
 test('in a plain browser: General only, and no native call', async () => {
