@@ -2,7 +2,8 @@
 // process tree: 48 photos added and each selected in turn for 3 s, read every 12 against the program
 // with the first one shown; and 10 cycles of adding 12, running them and Clear all, against the idle
 // program and the first cycle. Also the time from selecting a photo to its picture drawn, for 24 photos
-// selected one after the other while the rail's pictures are still being made. Each kind of photo (the
+// selected one after the other while the rail's pictures are still being made, on the single-image
+// stage (the copy alone) and in the compare view (after its live render). Each kind of photo (the
 // 2560x1600 wallpapers, each also flipped, flopped and both; phone-size JPEG and the same as HEIC), and each
 // of the three, on a fresh program.
 import { execFile } from 'node:child_process';
@@ -24,6 +25,8 @@ const TIMED = 24;
 const DWELL_MS = Number(process.env.VIEWING_BENCH_DWELL_MS ?? 3000);
 const CYCLES = Number(process.env.VIEWING_BENCH_CYCLES ?? 10);
 const CYCLE_PHOTOS = 12;
+/** 'offscreen' (default), or 'xvfb' for a real window with its compositing. */
+const SCREEN = process.env.VIEWING_BENCH_SCREEN === 'xvfb' ? 'xvfb' : 'offscreen';
 const OUT = process.env.VIEWING_BENCH_OUT ?? join(tmpdir(), 'viewing-bench.txt');
 const PHONE = join(tmpdir(), 'zentrova-phone-photos');
 const INPUT = '.app > input[type="file"]';
@@ -70,7 +73,7 @@ const RENDERED = `(() => {
 
 /** A fresh program with the run's resize chosen, and a settle: a collection, then a wait. */
 async function withProgram<T>(body: (page: Page, pid: number, settle: (ms: number) => Promise<void>) => Promise<T>): Promise<T> {
-  const program = await startProgram({ prefix: 'viewing-bench-', ready: () => document.querySelector('.dropzone') });
+  const program = await startProgram({ prefix: 'viewing-bench-', screen: SCREEN, ready: () => document.querySelector('.dropzone') });
   try {
     const { page } = program;
     const cdp = await page.createCDPSession();
@@ -113,30 +116,42 @@ function looking(looked: string[]): Promise<Looking> {
   });
 }
 
-// Selects the row and resolves with the ms until the picture before processing is drawn: its view
-// says it is busy from when it is given the picture until it is drawn.
-const TIMED_SELECT = `(n) => new Promise((resolve) => {
+// Selects the row and resolves with the ms until every view named is drawn: a view says it is busy
+// from when it is given its picture until it is drawn, so each must have been busy since the click.
+const TIMED_SELECT = `(n, selectors) => new Promise((resolve) => {
   const pane = document.querySelector('[data-pane="canvas"]');
-  let busy = false;
+  const seenBusy = new Set();
   const start = performance.now();
-  const observer = new MutationObserver(() => {
-    const view = pane.querySelector('.compare-before .picture');
-    if (view && view.hasAttribute('aria-busy')) busy = true;
-    else if (view && busy) { observer.disconnect(); resolve(performance.now() - start); }
-  });
+  const look = () => {
+    const views = selectors.map((s) => pane.querySelector(s));
+    for (const view of views) if (view && view.hasAttribute('aria-busy')) seenBusy.add(view);
+    if (views.every((view) => view && !view.hasAttribute('aria-busy') && seenBusy.has(view))) {
+      observer.disconnect();
+      resolve(performance.now() - start);
+    }
+  };
+  const observer = new MutationObserver(look);
   observer.observe(pane, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
   document.querySelectorAll('[data-pane="rail"] .file-list > li')[n].click();
 })`;
 
-/** Adds `photos` and selects each in turn as soon as the last is drawn; the ms each took. */
-function selecting(photos: string[]): Promise<number[]> {
+/** Where a selected photo is drawn: the single-image stage shows its copy alone, the compare view its render too. */
+const TIMED_VIEWS = {
+  stage: { mode: 1, selectors: ['.region-stage .picture'] },
+  compare: { mode: 0, selectors: ['.compare-after', '.compare-before .picture'] },
+} as const;
+
+/** Adds `photos` and selects each in turn as soon as the last is drawn in `where`; the ms each took. */
+function selecting(photos: string[], where: keyof typeof TIMED_VIEWS): Promise<number[]> {
+  const { mode, selectors } = TIMED_VIEWS[where];
   return withProgram(async (page, _pid, settle) => {
     await settle(3000);
+    await page.evaluate((m) => document.querySelectorAll<HTMLButtonElement>('.mode-switch button')[m].click(), mode);
     await (await page.$(INPUT))!.uploadFile(...photos);
     await waitRows(page, photos.length);
-    await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
+    await page.waitForFunction((s) => s.every((one) => document.querySelector(`[data-pane="canvas"] ${one}:not([aria-busy])`)), { timeout: 120_000, polling: 200 }, selectors);
     const times: number[] = [];
-    for (let i = 1; i < photos.length; i++) times.push((await page.evaluate(`(${TIMED_SELECT})(${i})`)) as number);
+    for (let i = 1; i < photos.length; i++) times.push((await page.evaluate(`(${TIMED_SELECT})(${i}, ${JSON.stringify(selectors)})`)) as number);
     return times;
   });
 }
@@ -208,7 +223,7 @@ test('memory over a session of looking at photos in the desktop program', async 
     { label: 'phone 4032x3024 HEIC', sources: phone('heic'), ext: 'HEIC' },
   ];
   const only = process.env.VIEWING_BENCH_KINDS?.split(',');
-  const lines: string[] = [`${LOOKED} photos looked at, ${DWELL_MS} ms each, read every ${READ_EVERY}; ${TIMED} selected one after the other while the rail's pictures are made; ${CYCLES} cycles of add ${CYCLE_PHOTOS} / run to WebP at longest side 1920 / Clear all; Pss MiB over the program's process tree`];
+  const lines: string[] = [`${SCREEN}: ${LOOKED} photos looked at, ${DWELL_MS} ms each, read every ${READ_EVERY}; ${TIMED} selected one after the other while the rail's pictures are made; ${CYCLES} cycles of add ${CYCLE_PHOTOS} / run to WebP at longest side 1920 / Clear all; Pss MiB over the program's process tree`];
   try {
     for (const [k, kind] of kinds.entries()) {
       if (only && !only.includes(String(k))) continue;
@@ -216,7 +231,8 @@ test('memory over a session of looking at photos in the desktop program', async 
       const looked = await copies(work, kind.sources, LOOKED, name('IMG_'));
       const cycle = await copies(work, kind.sources, CYCLE_PHOTOS, name('CYC_'));
       const l = await looking(looked);
-      const times = await selecting(await copies(work, kind.sources, TIMED, name('SEL_')));
+      const timed = await copies(work, kind.sources, TIMED, name('SEL_'));
+      const times = { stage: await selecting(timed, 'stage'), compare: await selecting(timed, 'compare') };
       const c = await cycles(cycle);
       const f = (n: number) => n.toFixed(0);
       const last = c.afterCycle[c.afterCycle.length - 1] ?? c.idle;
@@ -224,7 +240,10 @@ test('memory over a session of looking at photos in the desktop program', async 
       lines.push(
         `${kind.label}: idle ${f(l.idle)}, first shown ${f(l.first)}, after every ${READ_EVERY} looked at ${l.readings.map(f).join(' ')}: at most ${f(Math.max(...l.readings) - l.first)} over the first (goal <= 100), ${f(l.readings[l.readings.length - 1] - l.idle)} over idle at the end`,
         `${kind.label}: the page's process at the first shown and at each reading: ${l.pageMemory.join('; ')}`,
-        `${kind.label}: selecting to the picture drawn, ${times.length} photos while the rail's pictures are made: median ${f(median(times))} ms, slowest ${f(Math.max(...times))} ms`,
+        ...Object.entries(times).map(
+          ([where, ms]) =>
+            `${kind.label}: selecting to the picture drawn (${where === 'stage' ? 'the single-image stage' : 'the compare view, its render and the picture before'}), ${ms.length} photos while the rail's pictures are made: median ${f(median(ms))} ms, slowest ${f(Math.max(...ms))} ms`,
+        ),
         `${kind.label}: idle ${f(c.idle)}, after each cycle ${c.afterCycle.map(f).join(' ')}; last over idle ${f(last - c.idle)} (goal <= 100), last over the first cycle ${f(last - firstCycle)} (goal <= 50)`,
         `${kind.label}: by process after the first cycle and the last: ${Object.keys(c.kinds[c.kinds.length - 1] ?? {})
           .map((k) => `${k} ${f(c.kinds[0]?.[k] ?? 0)} -> ${f(c.kinds[c.kinds.length - 1][k])}`)
