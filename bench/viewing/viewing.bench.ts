@@ -38,20 +38,25 @@ interface Looking {
   first: number;
   /** After every READ_EVERY photos looked at, and after the last. */
   readings: number[];
-  /** With each reading: the page's process by kind of mapping, and its script heap. */
-  pageMemory: string[];
+  /** With the first and each reading: the program's process and the page's by kind of mapping, and the page's script heap. */
+  processMemory: string[];
 }
 
-/** The page's process by kind of mapping and the page's script heap, in MiB, as one line. */
-async function pageMemory(page: Page, pid: number): Promise<string> {
+const mappings = (pid: number | undefined) =>
+  pid
+    ? Object.entries(pssByMapping(pid))
+        .map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`)
+        .join(' ')
+    : 'none';
+
+/** The program's own process and the page's by kind of mapping, and the page's script heap, in MiB, as one line. */
+async function processMemory(page: Page, pid: number): Promise<string> {
   // The web engine's processes are all forked from its zygote and keep its command line: the page's is the largest.
   const [renderer] = treePidsOfKind(pid, 'zygote').sort((a, b) => processPssMiB(b) - processPssMiB(a));
-  const mapped = renderer ? pssByMapping(renderer) : null;
   const cdp = await page.createCDPSession();
   const heap = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
   await cdp.detach();
-  const parts = mapped ? Object.entries(mapped).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`) : ['no renderer'];
-  return `${parts.join(' ')} script ${(heap.usedSize / 2 ** 20).toFixed(0)}`;
+  return `program: ${mappings(pid)}; page: ${mappings(renderer)} script ${(heap.usedSize / 2 ** 20).toFixed(0)}`;
 }
 
 interface Cycles {
@@ -101,7 +106,7 @@ function looking(looked: string[]): Promise<Looking> {
     await settle(Math.max(DWELL_MS, 5000));
     const first = treePssMiB(pid);
     const readings: number[] = [];
-    const memory = [await pageMemory(page, pid)];
+    const memory = [await processMemory(page, pid)];
     for (let i = 1; i < looked.length; i++) {
       await page.evaluate((n) => (document.querySelectorAll('[data-pane="rail"] .file-list > li')[n] as HTMLElement).click(), i);
       await sleep(DWELL_MS);
@@ -109,10 +114,10 @@ function looking(looked: string[]): Promise<Looking> {
         await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
         await settle(3000);
         readings.push(treePssMiB(pid));
-        memory.push(await pageMemory(page, pid));
+        memory.push(await processMemory(page, pid));
       }
     }
-    return { idle, first, readings, pageMemory: memory };
+    return { idle, first, readings, processMemory: memory };
   });
 }
 
@@ -239,7 +244,7 @@ test('memory over a session of looking at photos in the desktop program', async 
       const firstCycle = c.afterCycle[0] ?? c.idle;
       lines.push(
         `${kind.label}: idle ${f(l.idle)}, first shown ${f(l.first)}, after every ${READ_EVERY} looked at ${l.readings.map(f).join(' ')}: at most ${f(Math.max(...l.readings) - l.first)} over the first (goal <= 100), ${f(l.readings[l.readings.length - 1] - l.idle)} over idle at the end`,
-        `${kind.label}: the page's process at the first shown and at each reading: ${l.pageMemory.join('; ')}`,
+        `${kind.label}: by process and kind of mapping at the first shown and at each reading: ${l.processMemory.join(' | ')}`,
         ...Object.entries(times).map(
           ([where, ms]) =>
             `${kind.label}: selecting to the picture drawn (${where === 'stage' ? 'the single-image stage' : 'the compare view, its render and the picture before'}), ${ms.length} photos while the rail's pictures are made: median ${f(median(ms))} ms, slowest ${f(Math.max(...ms))} ms`,

@@ -1,10 +1,11 @@
 import { useEffect, useState } from 'react';
 import { pictureSizeOf } from '../../engine/picture-size';
 import type { ImageSize } from '../../engine/records';
+import { uprightSize } from '../../engine/small-picture';
 import { canMakeSmallPictures, requestSmallPicture, type SmallPicturePriority } from './smallPicture';
 
 export interface SmallPictureWish {
-  /** Width to decode the picture at for its header's size; 0 shows the file as it is. */
+  /** Width to decode the picture at for its upright size as its header tells it; 0 shows the file as it is. */
   width: (size: ImageSize | null) => number;
   priority: SmallPicturePriority;
   /** Whether the picture is wanted now: its place is on screen or close to it. */
@@ -34,9 +35,10 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
     let gone = false;
     let withdraw = () => {};
     const show = (picture: Blob) => setShown({ file, picture, unreadable: false });
-    void pictureSizeOf(file).then((size) => {
+    void pictureSizeOf(file).then((header) => {
       if (gone) return;
-      const asked = canMakeSmallPictures() ? width(size) : 0;
+      // A turned photo is shown a quarter turned from how it is stored.
+      const asked = canMakeSmallPictures() ? width(header && uprightSize(header)) : 0;
       // A picture about the wished size costs no more shown as it is.
       if (asked === 0) {
         show(file);
