@@ -1,6 +1,7 @@
-// Copies of pictures drawn in the desktop program's own web view, whose engine treats a decode's resize
-// options and a change of pixel ratio unlike the browser tests' one: every copy shows its picture
-// upright, at the device pixels of its box and never above the picture's own, also on a denser screen.
+// Copies of pictures drawn in the desktop program's own web view, in a real window, whose engine treats a
+// decode's resize options, a change of pixel ratio and a canvas's laid-out size unlike the browser tests'
+// one: every copy shows its picture upright and whole, at the device pixels of its box and never above
+// the picture's own, also on a denser screen.
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -36,6 +37,12 @@ const CASES: Case[] = (
   ] as const
 ).map(([orientation, width, height]) => ({ name: `turned-${orientation}-${width}.jpg`, orientation, width, height }));
 
+// Large enough that their copies are drawn after the view has first been laid out, as a photo's are.
+const LARGE: Case[] = [
+  { name: 'tall-4000.jpg', orientation: 6, width: 4000, height: 2000 },
+  { name: 'wide-4000.jpg', orientation: 1, width: 4000, height: 2000 },
+];
+
 const upright = (c: Case) => (c.orientation >= 5 ? { width: c.height, height: c.width } : { width: c.width, height: c.height });
 
 let program: DesktopProgram;
@@ -59,11 +66,11 @@ async function writeCase(c: Case): Promise<string> {
 beforeAll(async () => {
   folder = await mkdtemp(join(tmpdir(), 'turned-photos-'));
   const files = [];
-  for (const c of CASES) files.push(await writeCase(c));
-  program = await startProgram({ prefix: 'orientation-', ready: () => document.querySelector('.dropzone') });
+  for (const c of [...CASES, ...LARGE]) files.push(await writeCase(c));
+  program = await startProgram({ prefix: 'drawn-copies-', screen: 'xvfb', ready: () => document.querySelector('.dropzone') });
   page = program.page;
   await (await page.$('.app > input[type="file"]'))!.uploadFile(...files);
-  await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60_000 }, CASES.length);
+  await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60_000 }, CASES.length + LARGE.length);
 });
 
 afterAll(async () => {
@@ -173,5 +180,47 @@ test('a denser screen makes a sharper copy', async () => {
   } finally {
     await cdp.send('Emulation.clearDeviceMetricsOverride');
     await cdp.detach();
+  }
+});
+
+// Seen as the screen shows it: the compare view fits the picture whole into its box, so the sides of the
+// box (beside a tall picture) or its top (above a wide one) show no picture.
+test.each([
+  ['a tall picture', LARGE[0], [[0.03, 0.25], [0.97, 0.75]]],
+  ['a wide picture', LARGE[1], [[0.3, 0.03], [0.7, 0.03]]],
+] as const)('the compare view shows %s whole', async (_label, c, places) => {
+  await page.evaluate(() => document.querySelectorAll<HTMLButtonElement>('.mode-switch button')[0].click());
+  await select(c);
+  // Waited for without reading the views' layout or pixels, which would lay them out anew.
+  await page.waitForFunction(
+    (tall) =>
+      ['.compare-after', '.compare-before .picture'].every((s) => {
+        const view = document.querySelector<HTMLCanvasElement>(`[data-pane="canvas"] ${s}`);
+        return view && !view.hasAttribute('aria-busy') && view.width > 0 && view.width < view.height === tall;
+      }),
+    { timeout: 60_000, polling: 'mutation' },
+    c.orientation >= 5,
+  );
+  await page.evaluate(() => new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(shown))));
+  const box = await page.$eval('[data-pane="canvas"] .compare', (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  // The whole view, as shown: a clipped screenshot lays the page out anew first.
+  const shot = await page.screenshot({ encoding: 'base64' });
+  const seen = await page.evaluate(
+    async (png, box, places) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (ch) => ch.charCodeAt(0))], { type: 'image/png' }));
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d')!;
+      c.drawImage(bitmap, 0, 0);
+      const scale = bitmap.width / innerWidth;
+      return places.map(([x, y]) => Array.from(c.getImageData(Math.floor((box.x + x * box.width) * scale), Math.floor((box.y + y * box.height) * scale), 1, 1).data));
+    },
+    shot,
+    box,
+    places.map(([x, y]) => [x, y]),
+  );
+  for (const colour of seen) {
+    for (const quadrant of UPRIGHT_QUADRANTS[1]) expect(near(colour as Rgba, quadrant, 60), `${c.name}: the box beside the picture shows ${colour}`).toBe(false);
   }
 });

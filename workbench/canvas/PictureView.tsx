@@ -21,21 +21,18 @@ interface Drawn {
 }
 
 // The web engine keeps its decoded copy of every picture an image element showed until memory runs short,
-// and decodes most formats whole. A canvas holds only the bitmap it was given, and gives it back when told.
+// and decodes most formats whole. A canvas holds only the picture drawn on it, and gives it back when
+// its size is set to nothing. It is drawn in two dimensions, not handed the bitmap: Chromium 102 keeps a
+// bitmap-renderer canvas at the size it was first laid out with, so a picture of other proportions, or
+// one drawn after the canvas was emptied, would be stretched over the whole box.
 function draw(canvas: HTMLCanvasElement, bitmap: ImageBitmap): void {
   canvas.width = bitmap.width;
   canvas.height = bitmap.height;
-  const renderer = canvas.getContext('bitmaprenderer');
-  if (renderer) {
-    renderer.transferFromImageBitmap(bitmap);
-    return;
-  }
   canvas.getContext('2d')?.drawImage(bitmap, 0, 0);
   bitmap.close();
 }
 
 function release(canvas: HTMLCanvasElement): void {
-  canvas.getContext('bitmaprenderer')?.transferFromImageBitmap(null);
   canvas.width = 0;
   canvas.height = 0;
 }
