@@ -1,7 +1,7 @@
 // Small decoded copies of input pictures, for the rail and the canvas: made in a worker, at most once per
 // file and size, kept with the file and gone with it. The worker lives while it has work or a picture is
-// on show, and pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF file's small
-// picture is made by the HEIC decoder straight from the decoded pixels.
+// on show, and pictures that can wait leave the machine to a run while one is going. A HEIC or HEIF
+// file's small picture is made by the HEIC decoder straight from the decoded pixels.
 import type { ImageSize } from '../../engine/records';
 import { isHeicFile, requestHeicSmallPicture } from '../../engine/heic';
 import type { SmallPictureRequest, SmallPictureResponse } from '../../engine/protocol';
