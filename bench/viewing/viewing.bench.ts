@@ -112,7 +112,8 @@ function looking(looked: string[]): Promise<Looking> {
       await sleep(DWELL_MS);
       if ((i + 1) % READ_EVERY === 0 || i === looked.length - 1) {
         await page.waitForFunction(RENDERED, { timeout: 120_000, polling: 200 });
-        await settle(3000);
+        // Past the interval at which the program hands freed memory back, as after a cycle.
+        await settle(12_000);
         readings.push(treePssMiB(pid));
         memory.push(await processMemory(page, pid));
       }
