@@ -9,8 +9,11 @@ const PREVIEW_ASPECT_TOLERANCE = 0.02;
 
 /** The picture upright, `width` wide (its own size for 0), as a WebP blob. */
 export async function makeSmallPicture({ smallPicture, width, quality }: SmallPictureRequest): Promise<Blob> {
-  const header = width > 0 ? await pictureSizeOf(smallPicture) : null;
-  const bitmap = (width > 0 ? await fromEmbeddedPreview(smallPicture, width, quality) : null) ?? (await decodeUpright(smallPicture, header, width, quality));
+  if (width <= 0) return encodeSmallPicture(await decodeUpright(smallPicture, null, 0, quality));
+  // One read of the file's start serves the photo's header and the preview's place.
+  const bytes = new Uint8Array(await smallPicture.slice(0, HEADER_BYTES).arrayBuffer());
+  const header = readPictureHeader(bytes);
+  const bitmap = (await fromEmbeddedPreview(smallPicture, bytes, header, width, quality)) ?? (await decodeUpright(smallPicture, header, width, quality));
   return encodeSmallPicture(bitmap);
 }
 
@@ -95,14 +98,12 @@ async function encodeSmallPicture(bitmap: ImageBitmap): Promise<Blob> {
 
 /**
  * The JPEG's embedded preview at `width`, when it shows the whole upright photo at least that large;
- * null otherwise. Decoding it costs a small fraction of decoding the photo.
+ * null otherwise. `bytes` are the file's start, of which `header` was read. Decoding the preview costs a
+ * small fraction of decoding the photo.
  */
-async function fromEmbeddedPreview(file: Blob, width: number, quality: ResizeQuality): Promise<ImageBitmap | null> {
-  // One read of the file's start serves the photo's header and the preview's place.
-  const bytes = new Uint8Array(await file.slice(0, HEADER_BYTES).arrayBuffer());
-  const header = readPictureHeader(bytes);
+async function fromEmbeddedPreview(file: Blob, bytes: Uint8Array, header: PictureHeader | null, width: number, quality: ResizeQuality): Promise<ImageBitmap | null> {
   // The preview is stored as the photo is, before its orientation turns it.
-  if (!header || (header.orientation !== null && header.orientation !== 1)) return null;
+  if (!header || isTurned(header)) return null;
   const place = readJpegPreview(bytes);
   if (!place) return null;
   const height = Math.ceil((width * header.height) / header.width);

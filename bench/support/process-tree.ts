@@ -40,33 +40,29 @@ function sumOver(pids: number[], file: 'status' | 'smaps_rollup', field: RegExp)
 const PSS = /^Pss:\s+(\d+)/m;
 export const treeRssMiB = (root: number): number => sumOver(processTree(root), 'status', /VmRSS:\s+(\d+)/);
 export const treePssMiB = (root: number): number => sumOver(processTree(root), 'smaps_rollup', PSS);
-/** Pss in MiB of the tree's processes by kind: the program itself, or the web engine's `--type` of process. */
+/** What a process of the tree is: the program itself, or the web engine's `--type` of process; null once it has ended. */
+function kindOf(root: number, pid: number): string | null {
+  if (pid === root) return 'program';
+  try {
+    return /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'other';
+  } catch {
+    return null;
+  }
+}
+
+/** Pss in MiB of the tree's processes by kind (`kindOf`). */
 export function treePssByKind(root: number): Record<string, number> {
   const byKind: Record<string, number> = {};
   for (const pid of processTree(root)) {
-    let kind = 'program';
-    if (pid !== root) {
-      try {
-        kind = /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'other';
-      } catch {
-        continue;
-      }
-    }
-    byKind[kind] = (byKind[kind] ?? 0) + sumOver([pid], 'smaps_rollup', PSS);
+    const kind = kindOf(root, pid);
+    if (kind !== null) byKind[kind] = (byKind[kind] ?? 0) + sumOver([pid], 'smaps_rollup', PSS);
   }
   return byKind;
 }
 
-/** The pids of the tree's processes of one kind, as `treePssByKind` names them. */
+/** The pids of the tree's processes of one kind (`kindOf`). */
 export function treePidsOfKind(root: number, kind: string): number[] {
-  return processTree(root).filter((pid) => {
-    if (pid === root) return kind === 'program';
-    try {
-      return (/--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'other') === kind;
-    } catch {
-      return false;
-    }
-  });
+  return processTree(root).filter((pid) => kindOf(root, pid) === kind);
 }
 
 /**

@@ -142,13 +142,10 @@ export function requestFittedBitmap(picture: Blob, fit: ImageSize, ready: Fitted
 export function holdSmallPictures(): () => void {
   holds += 1;
   settleIdle();
-  let released = false;
-  return () => {
-    if (released) return;
-    released = true;
+  return once(() => {
     holds -= 1;
     pump();
-  };
+  });
 }
 
 /**
@@ -158,12 +155,19 @@ export function holdSmallPictures(): () => void {
 export function keepSmallPictureWorker(): () => void {
   keeps += 1;
   ensureWorker();
+  return once(() => {
+    keeps -= 1;
+    settleIdle();
+  });
+}
+
+/** `release`, to be called at most once however often the returned function is. */
+function once(release: () => void): () => void {
   let released = false;
   return () => {
     if (released) return;
     released = true;
-    keeps -= 1;
-    settleIdle();
+    release();
   };
 }
 
