@@ -50,6 +50,18 @@ async function pointer(context: unknown, steps: PointerStep[]): Promise<void> {
   }
 }
 
+// Browser-test command: a full collection of the test page's script and DOM heaps, so a test can see
+// what the page still holds.
+async function collectGarbage(context: unknown): Promise<void> {
+  const { page } = context as { page: import('playwright').Page };
+  const session = await page.context().newCDPSession(page);
+  try {
+    await session.send('HeapProfiler.collectGarbage');
+  } finally {
+    await session.detach();
+  }
+}
+
 const chromium = playwright({
   launchOptions: {
     executablePath: '/usr/bin/chromium',
@@ -91,7 +103,7 @@ export default defineConfig({
           // Longer than a wait of test-support/wait, so a wait that gives up says what it waited for.
           testTimeout: 90000,
           hookTimeout: 90000,
-          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags, pointer, largePicture } },
+          browser: { enabled: true, headless: true, provider: chromium, instances: [{ browser: 'chromium' }], commands: { exifTags, pointer, largePicture, collectGarbage } },
         },
       },
       {

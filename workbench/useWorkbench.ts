@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { isHeicFile } from '../engine/heic';
 import { runSource } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
@@ -38,6 +38,21 @@ export function modalOpen(): boolean {
   return document.querySelector('dialog[open]') !== null;
 }
 
+/**
+ * React keeps the render before the last as its work copy, with that render's props, state and closures,
+ * until it renders again; so once `held` is gone (a report dropped), one more render right away lets go
+ * of the outputs that copy still holds. Only whether something is held is kept here, never the thing.
+ */
+function useRenderAgainWhenDropped(held: unknown): void {
+  const [, renderAgain] = useReducer((count: number) => count + 1, 0);
+  const holds = held !== null;
+  const heldBefore = useRef(holds);
+  useEffect(() => {
+    if (heldBefore.current && !holds) renderAgain();
+    heldBefore.current = holds;
+  }, [holds]);
+}
+
 /** The workbench's whole state and every change made to it; `notify` shows why a native operation failed. */
 export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const [files, setFiles] = useState<File[]>([]);
@@ -72,9 +87,13 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   useEffect(() => keepInputPictures(files), [files]);
   useEffect(() => () => keepInputPictures([]), []);
 
+  useRenderAgainWhenDropped(batchReport);
+  useRenderAgainWhenDropped(stitchReport);
+
   const selectedFile = selectedIndex !== null ? files[selectedIndex] : undefined;
-  // Any change to the list drops the report, so a result's position names its file.
-  const selectedResult = useMemo(() => resultAt(batchReport, selectedIndex), [batchReport, selectedIndex]);
+  // Any change to the list drops the report, so a result's position names its file. Worked out in no
+  // closure: every callback made in this render shares one scope, and one kept for later would keep the report.
+  const selectedResult = resultAt(batchReport, selectedIndex);
   const selectedEdit = selectedIndex !== null ? edits.get(selectedIndex) : undefined;
   const removeName = removeIndex !== null ? (files[removeIndex]?.name ?? '') : '';
 
