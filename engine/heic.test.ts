@@ -130,6 +130,30 @@ describe('the decoder queue', () => {
     expect(FakeDecoder.busy()).toEqual([]);
   });
 
+  // Decoders that converted other files may refuse for want of heap: only a decode in a fresh one decides.
+  test.each([
+    ['png', [['ok', 'Blob'], ['ok', 'big.png']], 4],
+    ['unreadable', [['Error', 'unreadable'], ['Error', 'unreadable']], 3],
+  ] as const)('two needs of a file refused side by side in used decoders get one retry in a fresh decoder; it answers %s', async (retry, outcomes, decodes) => {
+    const others = [requestHeicConversion(heic('a.heic')), requestHeicConversion(heic('b.heic'))];
+    for (const decoder of FakeDecoder.busy()) decoder.answer('png');
+    await Promise.all(others.map((other) => other.picture));
+    const big = heic('big.heic');
+    const needs: HeicConversion<Blob>[] = [requestHeicSmallPicture(big, 120, 'low', 'rail'), requestHeicConversion(big, 'view')];
+    const results = Promise.all(needs.map((need) => settled(need.picture)));
+    const used = FakeDecoder.busy();
+    expect(used.map((decoder) => decoder.asked.map((a) => a.name))).toEqual([['big.heic'], ['big.heic']]);
+    for (const decoder of used) decoder.answer('unreadable');
+    // The retry runs alone, in a decoder that has converted nothing else.
+    expect(FakeDecoder.busy().map((decoder) => [FakeDecoder.made.indexOf(decoder), decoder.posted])).toEqual([[2, 1]]);
+    FakeDecoder.busy()[0].answer(retry);
+    // Once read, the other need is decoded for its own output.
+    for (let round = 0; round < 3 && FakeDecoder.busy().length > 0; round++) FakeDecoder.busy()[0].answer('png');
+    expect((await results).map(([kind, made]) => [kind, made instanceof File ? made.name : made instanceof Blob ? 'Blob' : made])).toEqual(outcomes);
+    // Decodes of the photo: the two side by side, the retry, and after a read the other need's own.
+    expect(FakeDecoder.made.reduce((sum, decoder) => sum + decoder.posted, 0) - others.length).toBe(decodes);
+  });
+
   test('a withdrawn conversion is never asked for; decoders end once idle and start again on the next need', async () => {
     const held = requestHeicConversion(heic('a.heic'));
     const waiting = Array.from({ length: DECODER_WORKERS }, (_, i) => requestHeicConversion(heic(`w${i}.heic`)));

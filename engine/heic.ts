@@ -62,6 +62,8 @@ interface Decoder {
   /** The request of the job it runs. */
   request: number;
   used: boolean;
+  /** The job it runs is its first: its heap held no other picture, so a refusal there is the file's own. */
+  first: boolean;
   /** It has said something (that it is alive, or an answer): its script runs. */
   answered: boolean;
   idle: ReturnType<typeof setTimeout> | null;
@@ -78,7 +80,8 @@ let requestId = 0;
 // Files libheif could not read, whoever asked: every later need fails at once while they are listed.
 const unreadable = new Map<File, Error>();
 // Files libheif refused once, for any output: their next decode is their one retry, alone and in a
-// fresh decoder, and decides for every need of the file.
+// fresh decoder, and decides for every need of the file. A need refused in a used decoder meanwhile
+// waits for that retry.
 const doubted = new Set<File>();
 let log: (failure: DecoderFailure) => void = () => {};
 const logged = new Set<Unavailable>();
@@ -192,7 +195,7 @@ function decoding(file: File): boolean {
   return false;
 }
 
-/** A doubted file waits while it is being decoded: that decode may settle it for all. */
+/** A doubted file waits while it is being decoded: that decode may read it, or be its retry. */
 function mayStart(job: Job): boolean {
   return !doubted.has(job.file) || !decoding(job.file);
 }
@@ -233,7 +236,7 @@ function freeDecoder(fresh: boolean): Decoder | null {
     failQueued(unavailable('start', new DecoderFailure(error instanceof Error ? error.message : String(error))));
     return null;
   }
-  const decoder: Decoder = { worker, job: null, request: -1, used: false, answered: false, idle: null };
+  const decoder: Decoder = { worker, job: null, request: -1, used: false, first: false, answered: false, idle: null };
   decoders.add(decoder);
   watch(decoder);
   return decoder;
@@ -284,6 +287,7 @@ function start(decoder: Decoder, job: Job): void {
   if (decoder.idle) clearTimeout(decoder.idle);
   decoder.idle = null;
   decoder.job = job;
+  decoder.first = !decoder.used;
   decoder.used = true;
   decoder.request = requestId++;
   try {
@@ -314,10 +318,11 @@ function settle(decoder: Decoder, outcome: { made: Blob | DecodedPixels } | { er
 /**
  * libheif's refusal may be its heap failing to grow (it says so as it says any other error): the
  * file gets one more try in a fresh decoder before it counts as unreadable, and then every need of it
- * fails at once.
+ * fails at once. Only a refusal in a fresh decoder of a doubted file is final; a decode that ran in a
+ * used one, even while the file was doubted, proves nothing and its need waits for the retry.
  */
 function refuse(decoder: Decoder, job: Job, error: Error): void {
-  if (job.refused || doubted.has(job.file)) {
+  if (decoder.first && doubted.has(job.file)) {
     job.reject(error);
     markUnreadable(job.file, error);
     return;
