@@ -4,7 +4,9 @@
 // what its allocator setting and its scroll box cost: glibc's own allocator (an empty GLIBC_TUNABLES leaves
 // the allocator to the user) and the scroll box under the title bar taken away by a style. The run's CPU
 // time is split by thread kind. Then the memory (Pss summed over the process tree) of each program, fresh,
-// at idle, with DESKTOP_BENCH_PHOTOS photos (96 unless set) listed, at a run's peak and after Clear all.
+// at idle, with DESKTOP_BENCH_PHOTOS photos (300 unless set) listed, at a run's peak and after Clear all,
+// and the tree's anonymous memory (shared memory included, file pages left out) at idle and 15 s after
+// Clear all, before and after a forced collection.
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -13,7 +15,7 @@ import { promisify } from 'node:util';
 import { test } from 'vitest';
 import { wallpaperCopies } from '../support/wallpaper-photo';
 import { clearAll, TIMED_RUN } from '../support/workbench-steps';
-import { cpuByKind, mergeSnapshots, processPssMiB, THREAD_KINDS, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
+import { cpuByKind, mergeSnapshots, processPssMiB, THREAD_KINDS, treeAnonymousMiB, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -21,7 +23,7 @@ import { launchChromium, openWorkbench, serveFolder } from '../../e2e/workbench-
 
 const run = promisify(execFile);
 const SPEED_PHOTOS = 48;
-const MEMORY_PHOTOS = Number(process.env.DESKTOP_BENCH_PHOTOS ?? 96);
+const MEMORY_PHOTOS = Number(process.env.DESKTOP_BENCH_PHOTOS ?? 300);
 const ROUNDS = Number(process.env.DESKTOP_BENCH_ROUNDS ?? 3);
 const OUT = process.env.DESKTOP_BENCH_OUT ?? join(tmpdir(), 'desktop-bench.txt');
 const INPUT = '.app > input[type="file"]';
@@ -153,7 +155,12 @@ interface Memory {
   cleared: number;
   clearedMain: number;
   outputs: number;
+  /** The tree's anonymous memory: at idle, 15 s after Clear all, and after a collection that follows. */
+  anonymous: { idle: number; cleared: number; collected: number };
 }
+
+/** How long after Clear all the program's memory is read: past the interval at which it hands freed memory back. */
+const AFTER_CLEAR_MS = 15000;
 
 /** A fresh program's Pss in MiB at idle, with the photos listed, at the run's peak and after Clear all. */
 async function memoryRound(env: Record<string, string>, photos: string[]): Promise<Memory> {
@@ -169,6 +176,7 @@ async function memoryRound(env: Record<string, string>, photos: string[]): Promi
     await collect();
     const idle = treePssMiB(pid);
     const idleMain = processPssMiB(pid);
+    const idleAnonymous = treeAnonymousMiB(pid);
     await (await page.$(INPUT))!.uploadFile(...photos);
     await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, photos.length);
     await sleep(5000);
@@ -192,10 +200,22 @@ async function memoryRound(env: Record<string, string>, photos: string[]): Promi
     const outputBytes = (await page.evaluate(OUTPUT_BYTES)) as number;
     await sampler;
     await clearAll(page);
+    // As a user leaves it: nothing but what the page and the program do by themselves.
+    await sleep(AFTER_CLEAR_MS);
+    const clearedAnonymous = treeAnonymousMiB(pid);
     await collect();
     // Past the interval at which the program hands freed memory back.
     await sleep(10000);
-    return { idle, idleMain, added, peak, cleared: treePssMiB(pid), clearedMain: processPssMiB(pid), outputs: outputBytes / 2 ** 20 };
+    return {
+      idle,
+      idleMain,
+      added,
+      peak,
+      cleared: treePssMiB(pid),
+      clearedMain: processPssMiB(pid),
+      outputs: outputBytes / 2 ** 20,
+      anonymous: { idle: idleAnonymous, cleared: clearedAnonymous, collected: treeAnonymousMiB(pid) },
+    };
   } finally {
     await fresh.stop();
   }
@@ -264,6 +284,7 @@ test('desktop program against headless Chromium and cwebp', async () => {
   const memoryLines = (name: string, m: Memory) => [
     `${name} Pss MiB: idle ${f(m.idle)}, ${MEMORY_PHOTOS} photos added +${f(m.added - m.idle)}, run peak ${f(m.peak)} (outputs ${f(m.outputs)}), after Clear all ${f(m.cleared)} (+${f(m.cleared - m.idle)} over idle)`,
     `${name} main process Pss MiB: idle ${f(m.idleMain)}, after Clear all ${f(m.clearedMain)}; the rest of its tree: idle ${f(m.idle - m.idleMain)}, after Clear all ${f(m.cleared - m.clearedMain)}`,
+    `${name} anonymous MiB (shared included, no file pages): idle ${f(m.anonymous.idle)}, ${AFTER_CLEAR_MS / 1000} s after Clear all ${f(m.anonymous.cleared)} (+${f(m.anonymous.cleared - m.anonymous.idle)} over idle), after a collection ${f(m.anonymous.collected)} (+${f(m.anonymous.collected - m.anonymous.idle)})`,
   ];
   const lines = [
     `${SPEED_PHOTOS} x 2560x1600 JPEG -> WebP q0.85, longest side 1920; medians of ${ROUNDS} interleaved rounds`,
@@ -278,7 +299,7 @@ test('desktop program against headless Chromium and cwebp', async () => {
     `WebP encode of one 1920x1200 photo in a worker, median of 5, ms: desktop ${JSON.stringify(encode.desktop)}; headless ${JSON.stringify(encode.headless)}`,
     ...memoryLines('desktop', memory.desktop),
     ...memoryLines('reference', memory.reference),
-    `goals: add <= +150 MiB, peak < 700 MiB beyond the outputs, after Clear all within 100 MiB of idle; raster threads < 1 CPU s per run`,
+    `goals: add <= +150 MiB, peak < 700 MiB beyond the outputs, after Clear all within 100 MiB of idle, anonymous ${AFTER_CLEAR_MS / 1000} s after Clear all within 40 MiB of idle; raster threads < 1 CPU s per run`,
     `ratio run CPU desktop/reference: ${(cd / cr).toFixed(3)} (goal <= 1.05)`,
     `ratio run CPU hidden thumbnails/with: ${(cn / cd).toFixed(3)} (goal >= 0.95)`,
     `ratio desktop/cwebp: ${(c / d).toFixed(3)} (goal >= 0.85)`,

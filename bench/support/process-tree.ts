@@ -95,6 +95,18 @@ export function pssByMapping(pid: number): Record<'heap' | 'shared' | 'anonymous
   return out;
 }
 
+/**
+ * The anonymous memory of the process and all it started, in MiB of Pss: heaps, shared memory (counted
+ * once across the processes that map it) and other anonymous mappings, without file-backed pages,
+ * whose share moves with other programs that map the same libraries.
+ */
+export function treeAnonymousMiB(root: number): number {
+  return processTree(root).reduce((sum, pid) => {
+    const { heap, shared, anonymous } = pssByMapping(pid);
+    return sum + heap + shared + anonymous;
+  }, 0);
+}
+
 /** The process's own share, without what it started. */
 export const processPssMiB = (pid: number): number => sumOver([pid], 'smaps_rollup', PSS);
 
