@@ -40,8 +40,9 @@ std::atomic<bool> g_applied{false};
 std::atomic<bool> g_own_setting{false};
 // The environment the user gave, kept in apply_at_start before any thread runs; read-only after.
 std::vector<std::string> g_users_environment;
-// The lowest resident memory not in use since the last trim; read and written on the main thread only.
-std::size_t g_floor = 0;
+// The lowest resident memory not in use since the last trim, none before it; read and written on
+// the main thread only.
+std::optional<std::int64_t> g_floor;
 
 bool names(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
@@ -69,11 +70,11 @@ std::optional<std::size_t> resident_bytes() {
     return (pages > shared ? pages - shared : 0) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Without the resident size, free memory alone decides (the floor stays 0); a trim of what is
+// Without the resident size, free memory alone decides (there is no floor); a trim of what is
 // already handed back costs little.
 MemoryLevels levels_now() {
     const struct mallinfo2 info = ::mallinfo2();
-    return {info.fordblks, info.uordblks + info.hblkhd, resident_bytes().value_or(SIZE_MAX)};
+    return {info.fordblks, info.uordblks + info.hblkhd, resident_bytes()};
 }
 
 }  // namespace
@@ -119,24 +120,24 @@ void apply_at_start() {
 
 bool own_setting_in_place() { return g_own_setting; }
 
-std::size_t resident_not_in_use(MemoryLevels levels) {
-    return levels.resident > levels.in_use ? levels.resident - levels.in_use : 0;
+std::optional<std::int64_t> resident_not_in_use(MemoryLevels levels) {
+    if (!levels.resident) return std::nullopt;
+    return static_cast<std::int64_t>(*levels.resident) - static_cast<std::int64_t>(levels.in_use);
 }
 
-bool worth_trimming(MemoryLevels now, std::size_t floor) {
-    const std::size_t level = resident_not_in_use(now);
-    const std::size_t grown = level > floor ? level - floor : 0;
-    return now.free > kHeldFreeLimit && grown > kHeldFreeLimit;
+bool worth_trimming(MemoryLevels now, std::optional<std::int64_t> floor) {
+    if (now.free <= kHeldFreeLimit) return false;
+    const auto level = resident_not_in_use(now);
+    return !level || !floor || *level - *floor > static_cast<std::int64_t>(kHeldFreeLimit);
 }
 
 void release_free_memory() {
     if (!g_own_setting) return;
     const MemoryLevels now = levels_now();
-    g_floor = std::min(g_floor, resident_not_in_use(now));
+    if (const auto level = resident_not_in_use(now); level && g_floor) g_floor = std::min(*g_floor, *level);
     if (!worth_trimming(now, g_floor)) return;
     ::malloc_trim(0);
-    const MemoryLevels after = levels_now();
-    g_floor = after.resident == SIZE_MAX ? 0 : resident_not_in_use(after);
+    g_floor = resident_not_in_use(levels_now());
 }
 
 Environment::Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {

@@ -5,7 +5,9 @@
 // programs it starts for the user.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,27 +47,29 @@ void apply_at_start();
 bool own_setting_in_place();
 
 // What the arenas hold free (mallinfo2's fordblks), what the allocator has handed out (uordblks and
-// hblkhd) and how much of the process is resident and backed by no file, in bytes.
+// hblkhd) and how much of the process is resident and backed by no file (none when unknown), in bytes.
 struct MemoryLevels {
     std::size_t free = 0;
     std::size_t in_use = 0;
-    std::size_t resident = 0;
+    std::optional<std::size_t> resident = 0;
 };
 
-// The process's resident memory that the allocator has not handed out: what it holds besides the
+// The process's resident memory less what the allocator has handed out: what it holds besides the
 // allocator's (stacks, the toolkit's own mappings) and the free memory of the arenas that is still
-// resident.
-std::size_t resident_not_in_use(MemoryLevels levels);
+// resident, less what is in use but not resident (swapped out, or taken and never written), so it
+// may be below zero. None when the resident size is unknown.
+std::optional<std::int64_t> resident_not_in_use(MemoryLevels levels);
 
 // Whether a trim would hand back more than a run's working set: the arenas hold that much free and
 // the resident memory not in use has grown by that much since its lowest level after the last trim
-// (`floor`, 0 before the first). Free memory alone cannot tell: a trim hands pages back but
-// fordblks still counts them, and when a run reuses and frees them it comes back to the same
-// figure. Resident memory alone cannot tell either: looked at while a run's buffers are in use, it
-// stands at the run's height, and a later, smaller run would never show growth above it. Free
-// memory the arenas cannot hand back (fragmented) stays resident, so no trim comes again and
-// again for it.
-bool worth_trimming(MemoryLevels now, std::size_t floor);
+// (`floor`; none before the first, when free memory alone decides). Free memory alone cannot tell:
+// a trim hands pages back but fordblks still counts them, and when a run reuses and frees them it
+// comes back to the same figure. Resident memory alone cannot tell either: looked at while a run's
+// buffers are in use, it stands at the run's height, and a later, smaller run would never show
+// growth above it. Memory in use but not resident is in the floor as much as in the level, so held
+// steadily it cancels out. Free memory the arenas cannot hand back (fragmented) stays resident, so
+// no trim comes again and again for it.
+bool worth_trimming(MemoryLevels now, std::optional<std::int64_t> floor);
 
 // Called now and then on the main thread: once the arenas of this process hold more free memory
 // than a run's working set needs again (after a run, after Clear all), hands their free pages back

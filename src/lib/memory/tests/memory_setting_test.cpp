@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,7 +183,7 @@ struct TrimCase {
     std::size_t free_mib;
     std::size_t in_use_mib;
     std::size_t resident_mib;
-    std::size_t floor_mib;  // lowest resident memory not in use since the last trim
+    std::optional<std::int64_t> floor_mib;  // lowest resident memory not in use since the last trim, none before it
     bool trim;
 };
 
@@ -190,21 +192,24 @@ class WorthTrimming : public ::testing::TestWithParam<TrimCase> {};
 TEST_P(WorthTrimming, OnlyFreeMemoryThatGrewTheProcessPastTheLimitSinceTheLastTrimGoesBack) {
     constexpr std::size_t mib = 1024 * 1024;
     const auto& c = GetParam();
-    EXPECT_EQ(ms::worth_trimming({c.free_mib * mib, c.in_use_mib * mib, c.resident_mib * mib}, c.floor_mib * mib), c.trim);
+    const auto floor = c.floor_mib ? std::optional(*c.floor_mib * static_cast<std::int64_t>(mib)) : std::nullopt;
+    EXPECT_EQ(ms::worth_trimming({c.free_mib * mib, c.in_use_mib * mib, c.resident_mib * mib}, floor), c.trim);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FreeInUseAndResidentBytes, WorthTrimming,
-    ::testing::Values(TrimCase{"nothing_free", 0, 100, 100, 0, false},
-                      TrimCase{"within_a_working_set", 32, 100, 132, 0, false},
-                      TrimCase{"past_it_before_any_trim", 33, 100, 133, 0, true},
+    ::testing::Values(TrimCase{"nothing_free", 0, 100, 100, std::nullopt, false},
+                      TrimCase{"within_a_working_set", 32, 100, 132, std::nullopt, false},
+                      TrimCase{"past_it_before_any_trim", 33, 100, 133, std::nullopt, true},
                       TrimCase{"fragmented_left_after_the_last_trim", 200, 100, 300, 200, false},
                       TrimCase{"grown_within_the_limit_since", 230, 100, 330, 200, false},
                       TrimCase{"handed_back_then_reused_and_freed_again", 200, 2, 302, 100, true},
                       TrimCase{"grown_by_memory_in_use", 10, 300, 400, 100, false},
                       // A smaller run reuses part of what was handed back, and is looked at while in use.
                       TrimCase{"looked_at_while_a_smaller_run_is_in_use", 50, 150, 153, 3, false},
-                      TrimCase{"that_run_freed", 200, 0, 153, 3, true}),
+                      TrimCase{"that_run_freed", 200, 0, 153, 3, true},
+                      // A block taken and never written is in use but not resident, at the last trim as now.
+                      TrimCase{"freed_past_a_block_never_written", 200, 256, 210, -246, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 std::size_t resident_mib() {
@@ -218,6 +223,7 @@ struct RunsCase {
     const char* label;
     std::vector<std::size_t> runs_mib;  // the buffers of 1 MiB each run uses
     bool looked_at_mid_run;             // the timer fires while the run's buffers are in use
+    std::size_t untouched_mib = 0;      // a block taken before the runs and never written: in use, not resident
 };
 
 void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.label; }
@@ -235,6 +241,7 @@ TEST_P(ReleaseAfterRuns, EveryRunsFreedMemoryGoesBack) {
             ms::apply_at_start();
             constexpr std::size_t size = 1024 * 1024;
             std::vector<void*> pins;
+            if (c.untouched_mib) pins.push_back(std::malloc(c.untouched_mib * size));
             for (std::size_t run = 0; run < c.runs_mib.size(); ++run) {
                 std::vector<char*> used;
                 for (std::size_t i = 0; i < c.runs_mib[run]; ++i) {
@@ -260,7 +267,8 @@ TEST_P(ReleaseAfterRuns, EveryRunsFreedMemoryGoesBack) {
 INSTANTIATE_TEST_SUITE_P(Runs, ReleaseAfterRuns,
                          ::testing::Values(RunsCase{"two_runs", {200, 200}, false},
                                            RunsCase{"three_runs_looked_at_mid_run", {200, 200, 200}, true},
-                                           RunsCase{"later_runs_smaller_looked_at_mid_run", {200, 150, 150, 150}, true}),
+                                           RunsCase{"later_runs_smaller_looked_at_mid_run", {200, 150, 150, 150}, true},
+                                           RunsCase{"past_a_block_never_written", {200, 200, 200}, false, 256}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Environment, IsANullTerminatedListOfItsEntries) {

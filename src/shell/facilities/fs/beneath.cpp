@@ -3,8 +3,10 @@
 #include "picked_folders.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,11 +48,56 @@ bool read_link(int dir, const std::string& name, std::string& target) {
     }
 }
 
+// Whether the link opened as `link` (O_PATH) lies in the process table's file system, where links
+// such as /proc/self/root and /proc/self/fd/... lead where the kernel keeps them rather than where
+// their text says (magic links): none of its links is followed.
+bool in_the_process_table(int link) {
+    struct statfs on {};
+    return ::fstatfs(link, &on) == 0 && on.f_type == PROC_SUPER_MAGIC;
+}
+
+// The parts after the leading part of the absolute `target` that reaches `folder` itself, known by
+// its device and inode. Each part is looked up from the one before it, so n parts cost n lookups;
+// a link on the way is followed by its text, as the kernel would, unless it is a magic one. The
+// parts are only looked at (O_PATH); the rest is walked beneath the folder's descriptor.
+std::optional<stdfs::path> rest_after(const struct stat& folder, const stdfs::path& target) {
+    UniqueFd at;
+    struct stat reached {};
+    const auto from_the_top = [&] {
+        at = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return at.valid() && ::fstat(at.get(), &reached) == 0;
+    };
+    if (!from_the_top()) return std::nullopt;
+    std::deque<std::string> pending;
+    push_front_parts(pending, target);
+    int hops = 0;
+    while (reached.st_dev != folder.st_dev || reached.st_ino != folder.st_ino) {
+        // Nothing further along exists or can be reached.
+        if (pending.empty()) return std::nullopt;
+        UniqueFd next(::openat(at.get(), pending.front().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        pending.pop_front();
+        struct stat st {};
+        if (!next.valid() || ::fstat(next.get(), &st) != 0) return std::nullopt;
+        if (S_ISLNK(st.st_mode)) {
+            std::string text;
+            if (++hops > max_link_hops || in_the_process_table(next.get()) || !read_link(next.get(), "", text))
+                return std::nullopt;
+            push_front_parts(pending, text);
+            if (stdfs::path(text).is_absolute() && !from_the_top()) return std::nullopt;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) return std::nullopt;
+        at = std::move(next);
+        reached = st;
+    }
+    stdfs::path rest;
+    for (const auto& part : pending) rest /= part;
+    return rest;
+}
+
 // The rest of the absolute `target` beneath the folder, when it names the folder by either path
 // (the longer first, should one lie below the other), else when one of its leading parts reaches the
-// folder itself, known by the device and inode of the descriptor: another spelling of it, as a home
-// reached through a link the picker did not take. That part is only compared, never opened; the
-// rest is walked beneath the descriptor, so a way out is still refused there.
+// folder itself: another spelling of it, as a home reached through a link the picker did not take.
 std::optional<stdfs::path> folder_named_in(int root_fd, const FolderPaths& root_paths, const stdfs::path& target) {
     const bool picked_longer = std::distance(root_paths.picked.begin(), root_paths.picked.end()) >
                                std::distance(root_paths.resolved.begin(), root_paths.resolved.end());
@@ -59,18 +106,7 @@ std::optional<stdfs::path> folder_named_in(int root_fd, const FolderPaths& root_
         if (is_within(*root, target)) return target.lexically_relative(*root);
     struct stat folder {};
     if (::fstat(root_fd, &folder) != 0) return std::nullopt;
-    stdfs::path leading;
-    for (auto part = target.begin(); part != target.end(); ++part) {
-        leading /= *part;
-        struct stat reached {};
-        // Nothing further along exists or can be reached.
-        if (::stat(leading.c_str(), &reached) != 0) return std::nullopt;
-        if (reached.st_dev != folder.st_dev || reached.st_ino != folder.st_ino) continue;
-        stdfs::path rest;
-        for (auto after = std::next(part); after != target.end(); ++after) rest /= *after;
-        return rest;
-    }
-    return std::nullopt;
+    return rest_after(folder, target);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Resolving a path beneath an open folder so that nothing leads out of it: ".." stops at the
 // folder and a symbolic link is followed only while it stays inside (an absolute link is taken
 // when it points into the folder, named by its path as picked or resolved, or by any path that
-// reaches the folder itself). Magic links (/proc/self/fd/...) are never followed.
+// reaches the folder itself, its parts looked up one after the other). Magic links
+// (/proc/self/root, /proc/self/fd/...) are never followed, not even on such a path.
 #include <filesystem>
 #include <string>
 

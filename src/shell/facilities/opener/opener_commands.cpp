@@ -22,7 +22,8 @@ Result<std::string> url_to_open(const CommandCall& call, const permissions::Glob
     const auto refused = [&] { return error("Not allowed to open url " + page_text(*url)); };
     if (!permissions::opener_url_allowed(scopes, *url)) return refused();
     auto encoded = encode(*url);
-    if (!encoded) return error("Failed to open url " + page_text(*url) + ": " + encoded.error());
+    // The parser's complaint quotes the character it stopped at: page text as much as the address.
+    if (!encoded) return error("Failed to open url " + page_text(*url) + ": " + page_text(encoded.error()));
     // What the handler is given is what the scope judges.
     if (!permissions::opener_url_allowed(scopes, *encoded)) return refused();
     return std::move(*encoded);

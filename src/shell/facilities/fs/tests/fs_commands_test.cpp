@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <filesystem>
@@ -385,6 +386,8 @@ struct LinkedFolder {
     stdfs::path (*reach)(const stdfs::path& base, const stdfs::path& picked);
     // The picker answered that path; else the folder as it is, and only the links are written through it.
     bool picked_that_way;
+    // The photo's link reaches the file through this many links in a row, each written through that path.
+    int links_to_the_photo = 1;
 };
 
 void PrintTo(const LinkedFolder& c, std::ostream* os) { *os << c.label; }
@@ -393,15 +396,24 @@ class FsThroughALinkedPath : public FsCommands, public ::testing::WithParamInter
 
 // Absolute links inside the folder written through another path to it are followed for reads, for
 // the check a save makes first and for its writes; through that path, a way out is still refused.
+// However deep that path, each of its parts is looked up once: the calls take well under a second
+// of processor time together.
 TEST_P(FsThroughALinkedPath, AbsoluteLinksThroughAnotherPathToTheFolderStayInside) {
     const stdfs::path spelled = GetParam().reach(base, picked);
     const stdfs::path as_picked = GetParam().picked_that_way ? spelled : picked;
     scope->add(as_picked.string());
     put(picked / "sub" / "real.png", "real");
     put(outside / "secret.png", "secret");
-    stdfs::create_symlink(spelled / "sub" / "real.png", picked / "photo.png");
+    stdfs::path to_the_photo = spelled / "sub" / "real.png";
+    for (int n = GetParam().links_to_the_photo - 1; n > 0; --n) {
+        const std::string name = "hop" + std::to_string(n) + ".png";
+        stdfs::create_symlink(to_the_photo, picked / name);
+        to_the_photo = spelled / name;
+    }
+    stdfs::create_symlink(to_the_photo, picked / "photo.png");
     stdfs::create_directory_symlink(spelled / "sub", picked / "folder");
     stdfs::create_symlink(spelled / ".." / "picked2" / "secret.png", picked / "out.png");
+    const std::clock_t start = std::clock();
     for (const stdfs::path& p : {as_picked / "photo.png", as_picked / "folder" / "real.png"}) {
         CommandReply r = call("read_file", {{"path", p.string()}});
         ASSERT_EQ(r.kind, CommandReply::Kind::Bytes) << p << ": " << r.error;
@@ -420,6 +432,7 @@ TEST_P(FsThroughALinkedPath, AbsoluteLinksThroughAnotherPathToTheFolderStayInsid
     EXPECT_THAT(call("read_file", {{"path", (as_picked / "out.png").string()}}).error, HasSubstr("symbolic link"));
     EXPECT_THAT(write((as_picked / "out.png").string(), {6}).error, HasSubstr("symbolic link"));
     EXPECT_EQ(contents(outside / "secret.png"), (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
 }
 
 stdfs::path home_through_a_link(const stdfs::path& base, const stdfs::path&) {
@@ -437,7 +450,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    true},
                       // The real folder picked; the links name it through the home's link.
-                      LinkedFolder{"real_folder_picked_links_through_a_linked_home", home_through_a_link, false}),
+                      LinkedFolder{"real_folder_picked_links_through_a_linked_home", home_through_a_link, false},
+                      // Through a link at the bottom of a directory 1500 levels deep, several links in a row
+                      // (made a level at a time: create_directories gives up well short of that depth).
+                      LinkedFolder{"real_folder_picked_links_through_a_deep_directory",
+                                   [](const stdfs::path& base, const stdfs::path& picked) {
+                                       stdfs::path deep = base / "deep";
+                                       stdfs::create_directory(deep);
+                                       for (int level = 0; level < 1500; ++level) stdfs::create_directory(deep /= "d");
+                                       stdfs::create_directory_symlink(picked, deep / "picked");
+                                       return deep / "picked";
+                                   },
+                                   false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The walk the resolution falls back to where the kernel lacks openat2 gives the same answers.
@@ -447,6 +471,7 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
     stdfs::create_symlink(outside / "secret.png", picked / "out.png");
     stdfs::create_symlink("../../picked2/secret.png", picked / "sub" / "up.png");
     stdfs::create_symlink("/proc/self/root/etc/passwd", picked / "proc.png");
+    stdfs::create_symlink("/proc/self/root" / picked.relative_path() / "sub" / "real.png", picked / "proc_back.png");
     stdfs::create_symlink(picked / "sub" / "real.png", picked / "absolute.png");
     stdfs::create_symlink("loop2.png", picked / "loop1.png");
     stdfs::create_symlink("loop1.png", picked / "loop2.png");
@@ -456,7 +481,7 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
         int err;
     };
     for (const Case& c : {Case{"out.png", EXDEV}, Case{"sub/up.png", EXDEV}, Case{"proc.png", EXDEV},
-                          Case{"sub/../../picked2/secret.png", EXDEV}, Case{"absolute.png", 0},
+                          Case{"proc_back.png", EXDEV}, Case{"sub/../../picked2/secret.png", EXDEV}, Case{"absolute.png", 0},
                           Case{"sub/real.png", 0}, Case{"loop1.png", ELOOP}, Case{"missing.png", ENOENT}}) {
         for (bool kernel_first : {true, false}) {
             int err = -1;

@@ -106,7 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
         Opened{"data:text/html,hi", std::nullopt},
         Opened{"/usr/bin/xterm", std::nullopt},
         Opened{"", std::nullopt},
-        Opened{"http://[::1", std::nullopt, "Failed to open url http://[::1: malformed url"}));
+        Opened{"http://[::1", std::nullopt, "Failed to open url http://[::1: malformed url"},
+        // The parser's complaint quotes the character it stopped at, shown as the address shows it.
+        Opened{"http://[::1\xe2\x80\xa8]/", std::nullopt,
+               "Failed to open url http://[::1\\u{2028}]/: malformed url (Invalid IPv6 address (character "
+               "'\\u{2028}' not permitted))"},
+        Opened{"http://[::1\xc2\x9b]/", std::nullopt,
+               "Failed to open url http://[::1\\u{9b}]/: malformed url (Invalid IPv6 address (character "
+               "'\\u{9b}' not permitted))"}));
 
 struct PageAddress {
     const char* label;
