@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
-import type { BatchReport } from '../engine/records';
 import { closeWindow, isDesktop, minimizeWindow, TitleBar, UPDATE_CHECK_SCHEDULE, updateAdapter } from '../desktop';
 import {
   ConfirmDialog,
@@ -16,6 +15,7 @@ import { CanvasEditor } from './canvas/CanvasEditor';
 import { CloseIcon, SettingsIcon } from './icons';
 import { ImageFileInput } from './rail/DropZone';
 import { RailPane } from './rail/RailPane';
+import type { HeldReport } from './results/heldReport';
 import { ReportPanel } from './results/ReportPanel';
 import { ReplaceBody, replaceLabels } from './results/ReplaceBody';
 import { SaveAllButton } from './results/SaveAllButton';
@@ -41,7 +41,7 @@ export function App() {
   const themePref = useSyncExternalStore(themeController.subscribe, themeController.getPref, themeController.getPref);
 
   const toast = useCallback((text: string, kind: ToastKind = 'info') => push(kind, text), [push]);
-  const saveAll = (report: BatchReport) => void workbench.saveToFolder(report);
+  const saveAll = (report: HeldReport) => void workbench.saveToFolder(report);
 
   const saveSlot = desktop ? (
     <>

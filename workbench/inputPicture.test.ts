@@ -69,7 +69,7 @@ describe('held input pictures', () => {
     expect(asked()).toEqual(again ? ['photo.heic'] : []);
     if (again) {
       FakeDecoder.busy()[0].answer('png');
-      expect((await second.picture).name).toBe('photo.png');
+      expect((await second.picture).blob?.name).toBe('photo.png');
     } else {
       await expect(second.picture).rejects.toThrow('unreadable');
       // Once the file leaves the list its failure is forgotten.
@@ -131,7 +131,7 @@ describe('held input pictures', () => {
   test('other files are their own picture and hold nothing', async () => {
     const png = new File([new Uint8Array(4)], 'a.png', { type: 'image/png' });
     const held = holdInputPicture(png, 'run');
-    expect(await held.picture).toBe(png);
+    expect((await held.picture).blob).toBe(png);
     expect(heldConversions()).toBe(0);
     expect(FakeDecoder.made).toEqual([]);
   });

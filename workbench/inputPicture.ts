@@ -1,20 +1,25 @@
 // The picture the page reads for an input file. A HEIC or HEIF file is converted to PNG when something
 // needs its pixels, and the conversion is kept only while something holds it: the picture on the canvas,
 // a live render, a run or stitch until the engine is done with it, a rail row until its small picture is
-// made. Holders of one file share one conversion.
+// made. Holders of one file share one conversion, which is theirs alone: once the last lets go, so does
+// every record or closure that still names it.
 import { useEffect, useState } from 'react';
 import { isHeicFile, keepUnreadable, requestHeicConversion, unreadableError, requestHeicPixels, type ConversionPriority, type HeicConversion } from '../engine/heic';
 import type { DecodedPicture } from '../engine/protocol';
+import { heldAsIs, Owned, type Held } from './held';
 
 interface Entry {
   conversion: HeicConversion;
+  /** The conversion as its holders see it, owned here. */
+  picture: Promise<Held<File>>;
+  owned: Owned<File> | null;
   holders: number;
   settled: boolean;
 }
 
 const entries = new Map<File, Entry>();
 
-export interface HeldPicture<T = File> {
+export interface HeldPicture<T = Held<File>> {
   /** The file itself, or its PNG conversion; fails only in a conversion. */
   picture: Promise<T>;
   /** Lets go of the conversion; once nothing holds it, it is dropped (or never made). */
@@ -23,10 +28,7 @@ export interface HeldPicture<T = File> {
 
 const NOTHING = () => {};
 
-function known(file: File): HeldPicture | null {
-  if (!isHeicFile(file)) return { picture: Promise.resolve(file), release: NOTHING };
-  const failure = unreadableError(file);
-  if (!failure) return null;
+function failedPicture<T>(failure: Error): HeldPicture<T> {
   const picture = Promise.reject(failure);
   // Each reader handles the failure; the promise itself must not count as unhandled.
   picture.catch(NOTHING);
@@ -39,15 +41,17 @@ function known(file: File): HeldPicture | null {
  * it is made takes it out of the queue.
  */
 export function holdRunPicture(file: File): HeldPicture<File | DecodedPicture> {
-  const ready = known(file);
-  if (ready) return ready;
+  if (!isHeicFile(file)) return { picture: Promise.resolve(file), release: NOTHING };
+  const failure = unreadableError(file);
+  if (failure) return failedPicture(failure);
   const conversion = requestHeicPixels(file, 'run');
   return { picture: conversion.picture, release: () => void conversion.withdraw() };
 }
 
 export function holdInputPicture(file: File, priority: ConversionPriority): HeldPicture {
-  const ready = known(file);
-  if (ready) return ready;
+  if (!isHeicFile(file)) return { picture: Promise.resolve(heldAsIs(file)), release: NOTHING };
+  const failure = unreadableError(file);
+  if (failure) return failedPicture(failure);
   let entry = entries.get(file);
   if (entry) entry.conversion.prioritize(priority);
   else entry = startConversion(file, priority);
@@ -55,31 +59,43 @@ export function holdInputPicture(file: File, priority: ConversionPriority): Held
   own.holders += 1;
   let released = false;
   return {
-    picture: own.conversion.picture,
+    picture: own.picture,
     release() {
       if (released) return;
       released = true;
       own.holders -= 1;
       if (own.holders > 0 || entries.get(file) !== own) return;
       // One still waiting is never made; one being made is dropped once it is done.
-      if (own.settled || own.conversion.withdraw()) entries.delete(file);
+      if (own.settled || own.conversion.withdraw()) drop(file, own);
     },
   };
 }
 
+function drop(file: File, entry: Entry): void {
+  entries.delete(file);
+  entry.owned?.release();
+}
+
 function startConversion(file: File, priority: ConversionPriority): Entry {
-  const entry: Entry = { conversion: requestHeicConversion(file, priority), holders: 0, settled: false };
-  entries.set(file, entry);
-  entry.conversion.picture.then(
-    () => {
+  const conversion = requestHeicConversion(file, priority);
+  const entry: Entry = { conversion, picture: Promise.resolve(heldAsIs(file)), owned: null, holders: 0, settled: false };
+  entry.picture = conversion.picture.then(
+    (png) => {
       entry.settled = true;
-      if (entry.holders === 0 && entries.get(file) === entry) entries.delete(file);
+      entry.owned = new Owned(png);
+      const held = entry.owned;
+      if (entry.holders === 0 && entries.get(file) === entry) drop(file, entry);
+      return held;
     },
-    () => {
+    (error: unknown) => {
       entry.settled = true;
       if (entries.get(file) === entry) entries.delete(file);
+      throw error;
     },
   );
+  // Each holder handles the failure; the promise itself must not count as unhandled.
+  entry.picture.catch(NOTHING);
+  entries.set(file, entry);
   return entry;
 }
 
@@ -95,7 +111,7 @@ export function heldConversions(): number {
 
 export interface InputPictureState {
   /** The picture to show; null until it is first wanted and made, or when it cannot be made. */
-  picture: File | null;
+  picture: Held<File> | null;
   /** The conversion failed: the picture's place shows `error.heic`. */
   failed: boolean;
 }
@@ -104,7 +120,7 @@ const NONE: InputPictureState = { picture: null, failed: false };
 
 /** The input's picture, held while the component shows it and `wanted`; nothing is converted before. */
 export function useInputPicture(file: File | null | undefined, priority: ConversionPriority, wanted = true): InputPictureState {
-  const [state, setState] = useState<{ file: File; picture: File | null; failed: boolean } | null>(null);
+  const [state, setState] = useState<{ file: File; picture: Held<File> | null; failed: boolean } | null>(null);
   const direct = !!file && !isHeicFile(file);
   useEffect(() => {
     if (!file || !wanted || direct) return;
@@ -121,7 +137,7 @@ export function useInputPicture(file: File | null | undefined, priority: Convers
     };
   }, [file, wanted, direct, priority]);
   // Other files are their own picture, at once.
-  if (direct) return { picture: file, failed: false };
+  if (direct) return { picture: heldAsIs(file), failed: false };
   if (!file || !state || state.file !== file) return NONE;
   return { picture: state.picture, failed: state.failed };
 }

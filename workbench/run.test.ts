@@ -4,6 +4,7 @@ import type { FileEdit } from './edits';
 import { DEFAULT_OPTIONS } from './options';
 import type { DecodedPicture } from '../engine/protocol';
 import type { BatchSource } from '../engine/runner';
+import { heldAsIs } from './held';
 import type { HeldPicture } from './inputPicture';
 import { RUN_LOOK_AHEAD, resultAt, runFiles, stitchFiles, type RunEngine, type RunReport } from './run';
 
@@ -36,10 +37,10 @@ function fakePictures(failing: Set<string>) {
     return file(f.name.replace(/\.hei[cf]$/i, '.png'), 'image/png', 9);
   };
   const hold = (f: File): HeldPicture => {
-    if (!isHeic(f)) return { picture: Promise.resolve(f), release: () => {} };
+    if (!isHeic(f)) return { picture: Promise.resolve(heldAsIs(f)), release: () => {} };
     held.holding += 1;
     held.most = Math.max(held.most, held.holding);
-    const picture = convert(f);
+    const picture = convert(f).then(heldAsIs);
     picture.catch(() => {});
     let gone = false;
     return {
@@ -56,7 +57,7 @@ function fakePictures(failing: Set<string>) {
   const holdPixels = (f: File): HeldPicture<File | DecodedPicture> => {
     const { picture, release } = hold(f);
     const pixels = async (): Promise<File | DecodedPicture> => {
-      const made = await picture;
+      const made = (await picture).blob!;
       return made === f ? f : { name: made.name, width: 9, height: 1, pixels: await made.arrayBuffer() };
     };
     return { picture: pixels(), release };
@@ -110,7 +111,7 @@ function fakeEngine(failing: Set<string>, refused = new Set(['c.jpg'])) {
       files.forEach((f, given) => {
         if (refusing.delete(f.name)) report.errors.push({ name: f.name, message: '无法解码图片:bad' });
         else {
-          report.results.push({ name: f.name, sourceName: f.name, originalSize: f.size } as ProcessResult);
+          report.results.push({ name: f.name, sourceName: f.name, originalSize: f.size, blob: new Blob() } as ProcessResult);
           report.inputs.push(given);
         }
       });
@@ -173,7 +174,7 @@ describe('a run', () => {
           await new Promise((r) => setTimeout(r, 2));
           seen.push(held.holding);
           const taken = takeOver(input);
-          results.push({ name: taken.name, sourceName: taken.name, originalSize: taken.size } as ProcessResult);
+          results.push({ name: taken.name, sourceName: taken.name, originalSize: taken.size, blob: new Blob() } as ProcessResult);
           input.done?.();
         }
         return { results, inputs, errors: [] };
@@ -218,7 +219,8 @@ describe('a stitch', () => {
   const labels = (errorName: string) => ({ errorName: () => errorName, heicMessage: () => 'heic message' });
 
   test('passes the batch output without resize, stitches the pictures that could be made, lists failed conversions', async () => {
-    const result = { name: 'stitched-2.webp', originalSize: 13 } as ProcessResult;
+    const blob = new Blob(['stitched']);
+    const result = { name: 'stitched-2.webp', originalSize: 13, blob } as ProcessResult;
     let seen: { names: string[]; options: unknown } | undefined;
     const stitchImages = async (files: File[], o: unknown) => {
       seen = { names: files.map((f) => f.name), options: o };
@@ -230,7 +232,10 @@ describe('a stitch', () => {
     expect(seen).toEqual({ names: ['a.png', 'c.png'], options: { direction: 'horizontal', gap: 8, background: '#ffffff', output: { format: 'image/webp', quality: 0.5 } } });
     expect(options.output.resize).toBeDefined();
     // The sizes of the files added, not of the PNG a conversion made.
-    expect(report).toEqual({ results: [{ ...result, originalSize: 10 }], errors: [{ name: 'bad.heic', message: 'heic message' }] });
+    expect(report).toEqual({
+      results: [{ name: 'stitched-2.webp', originalSize: 10, output: expect.objectContaining({ blob, size: blob.size }) }],
+      errors: [{ name: 'bad.heic', message: 'heic message' }],
+    });
   });
 
   test.each([

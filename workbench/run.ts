@@ -1,16 +1,18 @@
 import { DECODER_WORKERS, isHeicFile, type ConversionPriority } from '../engine/heic';
-import type { BatchError, BatchReport, ProcessOptions, ProcessResult, SourceReport, StitchOptions } from '../engine/records';
+import type { BatchError, ProcessOptions, ProcessResult, SourceReport, StitchOptions } from '../engine/records';
 import { errorText } from '../engine/records';
 import type { DecodedPicture } from '../engine/protocol';
 import type { BatchInput, BatchSource } from '../engine/runner';
+import type { Held } from './held';
 import type { HeldPicture } from './inputPicture';
 import type { EditMap } from './edits';
 import { optionsForFile } from './options';
+import { holdResult, type HeldReport, type HeldResult } from './results/heldReport';
 
 export type ProgressFn = (done: number, total: number, name: string) => void;
 
 /** Holds an input's picture: the file itself, or its PNG conversion, kept until released. */
-export type HoldPicture = (file: File, priority: ConversionPriority) => HeldPicture;
+export type HoldPicture = (file: File, priority: ConversionPriority) => HeldPicture<Held<File>>;
 /** Holds the picture a run reads: the file itself, or its decoded pixels for the engine to take over. */
 export type HoldRunPicture = (file: File) => HeldPicture<File | DecodedPicture>;
 
@@ -24,7 +26,7 @@ export interface RunEngine {
 export const RUN_LOOK_AHEAD = DECODER_WORKERS * 2;
 
 /** A run's report; each result's input is known by its position in the list the run was given. */
-export interface RunReport extends BatchReport {
+export interface RunReport extends HeldReport {
   positions: number[];
 }
 
@@ -128,7 +130,8 @@ async function withAllPictures<T>(
     const prepared = await Promise.all(
       held.map(async ({ picture }, index) => {
         try {
-          return { file: files[index], picture: await picture, index };
+          // Held until the end: its owner lets go only once this hold is released.
+          return { file: files[index], picture: (await picture).blob!, index };
         } catch {
           errors.push({ name: files[index].name, message: heicMessage() });
           return null;
@@ -145,10 +148,10 @@ async function withAllPictures<T>(
  * Every result tied to its input's list position, through the input the runner says it came from; a
  * converted input's result names the size of the file the user added, not that of its PNG.
  */
-function withInputs({ results, inputs }: SourceReport, kept: readonly RunInput[]): { results: ProcessResult[]; positions: number[] } {
+function withInputs({ results, inputs }: SourceReport, kept: readonly RunInput[]): { results: HeldResult[]; positions: number[] } {
   const entries = inputs.map((given) => kept[given]);
   return {
-    results: results.map((result, at) => ({ ...result, originalSize: entries[at].addedSize })),
+    results: results.map((result, at) => holdResult({ ...result, originalSize: entries[at].addedSize })),
     positions: entries.map((entry) => entry.index),
   };
 }
@@ -187,7 +190,7 @@ export interface StitchLabels {
 
 /**
  * The stitch as a report: the stitched result of every input whose picture could be made, or one error
- * under the stitch label; failed conversions are listed after it as in a run.
+ * under the stitch label; failed conversions are listed after it as in a run. The caller owns its output.
  */
 export async function stitchFiles(
   files: readonly File[],
@@ -195,14 +198,14 @@ export async function stitchFiles(
   direction: StitchDirection,
   engine: StitchEngine,
   labels: StitchLabels,
-): Promise<BatchReport> {
+): Promise<HeldReport> {
   const output = { ...options.output };
   delete output.resize;
   return withAllPictures(files, engine.holdPicture, labels.heicMessage, async (kept, errors) => {
     try {
       const result = await engine.stitchImages(kept.map((entry) => entry.picture), { direction, gap: 8, background: '#ffffff', output });
       const originalSize = kept.reduce((sum, entry) => sum + entry.file.size, 0);
-      return { results: [{ ...result, originalSize }], errors };
+      return { results: [holdResult({ ...result, originalSize })], errors };
     } catch (error) {
       return { results: [], errors: [{ name: labels.errorName(), message: errorText(error) }, ...errors] };
     }
@@ -210,7 +213,7 @@ export async function stitchFiles(
 }
 
 /** The result of the input at `position` in the list the run was given, if it has one. */
-export function resultAt(report: RunReport | null, position: number | null): ProcessResult | undefined {
+export function resultAt(report: RunReport | null, position: number | null): HeldResult | undefined {
   if (!report || position === null) return undefined;
   const at = report.positions.indexOf(position);
   return at >= 0 ? report.results[at] : undefined;

@@ -13,6 +13,7 @@ import { until } from '../test-support/wait';
 import { CanvasEditor } from './canvas/CanvasEditor';
 import { SingleStage } from './canvas/SingleStage';
 import type { EditMap } from './edits';
+import { heldAsIs } from './held';
 import { DEFAULT_OPTIONS } from './options';
 import { FileList } from './rail/FileList';
 import { RecipesPanel } from './recipes/RecipesPanel';
@@ -202,7 +203,7 @@ describe.each(['dark', 'light'] as const)('stage overlays, %s theme', (theme) =>
             tool="watermark"
             onWatermarkChange={() => {}}
             live={null}
-            source={file}
+            source={heldAsIs(file)}
             sourceFailed={false}
             logoUrl={null}
             cropRatio="free"

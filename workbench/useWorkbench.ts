@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { isHeicFile } from '../engine/heic';
 import { runSource } from '../engine/runner';
 import { stitchImages } from '../engine/stitch';
-import type { BatchReport, ProcessOptions } from '../engine/records';
+import type { ProcessOptions } from '../engine/records';
 import { importFolder, saveAllToFolder, type ReplaceQuestion } from '../desktop';
 import { logCaughtRejection } from '../desktop/error-bridge';
 import { translateText, type ToastKind } from '../kit';
@@ -10,6 +10,7 @@ import { EMPTY_EDITS, mergeEdit, removeEditAt, selectionAfterRemoval, type EditM
 import { DEFAULT_OPTIONS, type BatchProgress, type EditorTool, type WorkbenchMode } from './options';
 import { holdInputPicture, holdRunPicture, keepInputPictures } from './inputPicture';
 import { holdSmallPictures } from './preview/smallPicture';
+import { heldOutputs, releaseReport, type HeldReport } from './results/heldReport';
 import { resultAt, runFiles, stitchFiles, type RunReport, type StitchDirection } from './run';
 import { failureReason } from './toast';
 
@@ -39,18 +40,31 @@ export function modalOpen(): boolean {
 }
 
 /**
- * React keeps the render before the last as its work copy, with that render's props, state and closures,
- * until it renders again; so once `held` is gone (a report dropped), one more render right away lets go
- * of the outputs that copy still holds. Only whether something is held is kept here, never the thing.
+ * The report on show, and the one owner of its outputs: showing another (or none) lets go of every
+ * output of the one before at once, as does the workbench going away. Whatever still keeps the old
+ * report's records (React's copy of an earlier render, a kept callback, a suspended call) keeps no bytes.
  */
-function useRenderAgainWhenDropped(held: unknown): void {
-  const [, renderAgain] = useReducer((count: number) => count + 1, 0);
-  const holds = held !== null;
-  const heldBefore = useRef(holds);
+function useShownReport<T extends HeldReport>(): [T | null, (next: T | null) => void] {
+  const [report, setReport] = useState<T | null>(null);
+  const owned = useRef<{ report: T | null; gone: boolean }>({ report: null, gone: false });
+  const show = useCallback((next: T | null) => {
+    const own = owned.current;
+    if (own.report !== next) releaseReport(own.report);
+    // A report that lands after the workbench went has nobody to show it.
+    if (own.gone) releaseReport(next);
+    own.report = own.gone ? null : next;
+    setReport(own.report);
+  }, []);
   useEffect(() => {
-    if (heldBefore.current && !holds) renderAgain();
-    heldBefore.current = holds;
-  }, [holds]);
+    const own = owned.current;
+    own.gone = false;
+    return () => {
+      own.gone = true;
+      releaseReport(own.report);
+      own.report = null;
+    };
+  }, []);
+  return [report, show];
 }
 
 /** The workbench's whole state and every change made to it; `notify` shows why a native operation failed. */
@@ -62,8 +76,8 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const [mode, setMode] = useState<WorkbenchMode>('batch');
   const [tool, setTool] = useState<EditorTool>('compare');
   const [progress, setProgress] = useState<BatchProgress | null>(null);
-  const [batchReport, setBatchReport] = useState<RunReport | null>(null);
-  const [stitchReport, setStitchReport] = useState<BatchReport | null>(null);
+  const [batchReport, setBatchReport] = useShownReport<RunReport>();
+  const [stitchReport, setStitchReport] = useShownReport<HeldReport>();
   const [running, setRunning] = useState(false);
   const [stitching, setStitching] = useState(false);
   const [savedTo, setSavedTo] = useState<SavedTo | null>(null);
@@ -77,6 +91,9 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   const runningRef = useRef(false);
   const stitchingRef = useRef(false);
   const nativeBusyRef = useRef<NativeBusy>(null);
+  // Counts what drops the stitch on show; a stitch being made belongs to the list it was made from, so
+  // whatever drops the one on show drops it too.
+  const stitchDrops = useRef(0);
   // How the save waiting on the replace question goes on.
   const replaceAnswerRef = useRef<((agreed: boolean) => void) | null>(null);
   // The latest state, for operations that snapshot it at their start.
@@ -87,12 +104,13 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
   useEffect(() => keepInputPictures(files), [files]);
   useEffect(() => () => keepInputPictures([]), []);
 
-  useRenderAgainWhenDropped(batchReport);
-  useRenderAgainWhenDropped(stitchReport);
+  const dropStitch = useCallback(() => {
+    stitchDrops.current += 1;
+    setStitchReport(null);
+  }, [setStitchReport]);
 
   const selectedFile = selectedIndex !== null ? files[selectedIndex] : undefined;
-  // Any change to the list drops the report, so a result's position names its file. Worked out in no
-  // closure: every callback made in this render shares one scope, and one kept for later would keep the report.
+  // Any change to the list drops the report, so a result's position names its file.
   const selectedResult = resultAt(batchReport, selectedIndex);
   const selectedEdit = selectedIndex !== null ? edits.get(selectedIndex) : undefined;
   const removeName = removeIndex !== null ? (files[removeIndex]?.name ?? '') : '';
@@ -102,8 +120,8 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setFiles((current) => [...current, ...list]);
     setSelectedIndex((current) => (current === null ? 0 : current));
     setBatchReport(null);
-    setStitchReport(null);
-  }, []);
+    dropStitch();
+  }, [setBatchReport, dropStitch]);
 
   const acceptFiles = useCallback((list: readonly File[]) => addFiles(acceptedFiles(list)), [addFiles]);
 
@@ -147,12 +165,13 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     resolve?.(agreed);
   }, []);
 
-  const saveToFolder = useCallback(async (report: BatchReport) => {
+  const saveToFolder = useCallback(async (report: HeldReport) => {
     if (report.results.length === 0 || nativeBusyRef.current) return;
     nativeBusyRef.current = 'save';
     setNativeBusy('save');
     try {
-      const outcome = await saveAllToFolder(report.results, confirmReplace);
+      // A save under way keeps what it writes, whatever is dropped meanwhile.
+      const outcome = await saveAllToFolder(heldOutputs(report.results), confirmReplace);
       // Declining to replace, or a save that wrote nothing, leaves the last saved-to line as it was.
       if (outcome.kind === 'saved' && outcome.written === 0) notify('info', translateText('native.savedNone', { path: outcome.folder }));
       else if (outcome.kind === 'saved') setSavedTo({ path: outcome.folder, written: outcome.written, total: outcome.written + outcome.skipped.length });
@@ -172,9 +191,9 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setEdits(EMPTY_EDITS);
     setSelectedIndex(null);
     setBatchReport(null);
-    setStitchReport(null);
+    dropStitch();
     setClearConfirmOpen(false);
-  }, []);
+  }, [setBatchReport, dropStitch]);
 
   const removeFile = useCallback((index: number) => {
     const count = latest.current.files.length;
@@ -183,7 +202,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     setEdits((current) => removeEditAt(current, index));
     setSelectedIndex((current) => selectionAfterRemoval(current, index, count));
     setBatchReport(null);
-  }, []);
+  }, [setBatchReport]);
 
   const setWorkbenchMode = useCallback((next: WorkbenchMode) => {
     setMode(next);
@@ -196,7 +215,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
       setEdits((current) => mergeEdit(current, selectedIndex, partial));
       setBatchReport(null);
     },
-    [selectedIndex],
+    [selectedIndex, setBatchReport],
   );
 
   const startRun = useCallback(async () => {
@@ -220,7 +239,7 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
       setRunning(false);
       setProgress(null);
     }
-  }, []);
+  }, [setBatchReport]);
 
   const startStitch = useCallback(async (direction: StitchDirection) => {
     const { files: list, options: stitchOptions } = latest.current;
@@ -228,15 +247,18 @@ export function useWorkbench(notify: (kind: ToastKind, text: string) => void) {
     stitchingRef.current = true;
     setStitching(true);
     setStitchReport(null);
+    const drops = stitchDrops.current;
     try {
-      setStitchReport(await stitchFiles(list, stitchOptions, direction, stitchEngine, stitchLabels));
+      const report = await stitchFiles(list, stitchOptions, direction, stitchEngine, stitchLabels);
+      if (stitchDrops.current === drops) setStitchReport(report);
+      else releaseReport(report);
     } finally {
       stitchingRef.current = false;
       setStitching(false);
     }
-  }, []);
+  }, [setStitchReport]);
 
-  const closeStitchReport = useCallback(() => setStitchReport(null), []);
+  const closeStitchReport = dropStitch;
 
   const askRemoval = useCallback((index: number) => {
     if (runningRef.current || modalOpen()) return;

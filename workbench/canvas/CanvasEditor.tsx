@@ -1,11 +1,13 @@
 import { useState } from 'react';
-import type { FractionRect, ProcessOptions, ProcessResult, Watermark } from '../../engine/records';
+import type { FractionRect, ProcessOptions, Watermark } from '../../engine/records';
 import { formatBytes, useT } from '../../kit';
 import type { FileEdit, MosaicEdit } from '../edits';
+import { heldAsIs, type Held } from '../held';
 import { CloseIcon, CropIcon, DropletIcon, GridIcon } from '../icons';
 import { isHeicFile } from '../../engine/heic';
 import { useInputPicture } from '../inputPicture';
 import type { EditorTool, WorkbenchMode } from '../options';
+import type { HeldResult } from '../results/heldReport';
 import { conversionDisplayWidth, displayWidth } from '../preview/smallPicture';
 import { useSmallPicture } from '../preview/useSmallPicture';
 import { useObjectUrl } from '../useObjectUrl';
@@ -25,7 +27,7 @@ const SINGLE_TOOLS = [
 
 export interface CanvasEditorProps {
   file: File | null;
-  result: ProcessResult | null;
+  result: HeldResult | null;
   edit: FileEdit | undefined;
   mode: WorkbenchMode;
   tool: EditorTool;
@@ -37,10 +39,10 @@ export interface CanvasEditorProps {
   onChooseFiles(): void;
 }
 
-function watermarkImage(watermark: Watermark | undefined): Blob | null {
+function watermarkImage(watermark: Watermark | undefined): Held | null {
   if (!watermark || watermark.kind !== 'image') return null;
   const image = (watermark as { image?: Blob | null }).image;
-  return image && image.size > 0 ? image : null;
+  return image && image.size > 0 ? heldAsIs(image) : null;
 }
 
 /** The selected picture before and after processing, or the single-image stage, under a tool bar. */
@@ -60,7 +62,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const regions = edit?.mosaic?.regions ?? [];
   const regionCount = regions.length;
   // Until this file's own render lands the view shows the hint: the source is never presented as processed.
-  const after = live?.blob ?? result?.blob ?? null;
+  const after = live?.output ?? result?.output ?? null;
 
   // The shown picture is this file's render, made with a crop and a turn of its own, or else the source.
   const shownFrame: Frame = live ? { crop: live.crop, transform: live.transform } : ORIGINAL_FRAME;
@@ -86,7 +88,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const meta = [
     file ? t('canvas.metaOriginal', { size: formatBytes(file.size) }) : '',
     live ? ' · ' + t('canvas.metaLive', { w: live.width, h: live.height }) : '',
-    result ? ' ' + t('canvas.metaResult', { w: result.width, h: result.height, size: formatBytes(result.blob.size) }) : '',
+    result ? ' ' + t('canvas.metaResult', { w: result.width, h: result.height, size: formatBytes(result.output.size) }) : '',
   ].join('');
   const regionsOnShown = edit?.mosaic ? regionsOnPicture(edit.mosaic, shownFrame) : [];
 

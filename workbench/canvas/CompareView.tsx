@@ -1,15 +1,16 @@
 import { useRef, useState, type PointerEvent } from 'react';
 import { useT } from '../../kit';
+import type { Held } from '../held';
 import { PictureView } from './PictureView';
 
 export interface CompareViewProps {
   hasFile: boolean;
   /** The input as it is shown: the file itself, or a copy of it made for showing. */
-  source: Blob | null;
+  source: Held | null;
   /** The input's picture cannot be made: its place says why. */
   sourceFailed: boolean;
   /** The processed form: the live render's output, or else the run's result. */
-  after: Blob | null;
+  after: Held | null;
   split: number;
   onSplit(split: number): void;
   noChange: boolean;

@@ -4,6 +4,7 @@ import { near, quadrants, RED, YELLOW } from '../../engine/fixtures/pictures';
 import { shownPixels, shownSize } from '../../test-support/shown-picture';
 import { framesRendered, until } from '../../test-support/wait';
 import { requestSmallPicture } from '../preview/smallPicture';
+import { heldAsIs } from '../held';
 import { PictureView } from './PictureView';
 import { container, containerPerTest, root } from './stage-test-support';
 import '../styles.css';
@@ -42,7 +43,7 @@ function show(picture: Blob | null, width: number, height: number) {
   flushSync(() =>
     root.render(
       <div className="compare" style={{ position: 'relative', width, height, border: 0, padding: 0, boxSizing: 'content-box' }}>
-        <PictureView picture={picture} label="picture" />
+        <PictureView picture={picture && heldAsIs(picture)} label="picture" />
       </div>,
     ),
   );

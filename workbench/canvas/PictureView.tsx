@@ -1,12 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ImageSize } from '../../engine/records';
 import { fittedWidth, makeFittedBitmap } from '../../engine/small-picture';
+import type { Held } from '../held';
 import { canMakeSmallPictures, keepSmallPictureWorker, requestFittedBitmap, type FittedBitmap } from '../preview/smallPicture';
 import { useElementSize } from './useElementSize';
 import { usePixelRatio } from './usePixelRatio';
 
 export interface PictureViewProps {
-  picture: Blob | null;
+  picture: Held | null;
   /** The picture's name for assistive technology, as an image's alternative text. */
   label: string;
   className?: string;
@@ -15,7 +16,7 @@ export interface PictureViewProps {
 }
 
 interface Drawn {
-  picture: Blob;
+  picture: Held;
   size: ImageSize;
   width: number;
 }
@@ -60,13 +61,14 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
   const ratio = usePixelRatio();
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const drawn = useRef<Drawn | null>(null);
-  // The picture last drawn (or found undecodable): until the one given is, the view says it is busy.
-  const [settledOn, setSettledOn] = useState<Blob | null>(null);
+  // The picture last drawn (or found undecodable), remembered without holding it: until the one given
+  // is, the view says it is busy.
+  const [settledOn, setSettledOn] = useState<WeakRef<Held> | null>(null);
   const sizeListener = useRef(onSize);
   sizeListener.current = onSize;
   const fitWidth = Math.ceil(box.width * ratio);
   const fitHeight = Math.ceil(box.height * ratio);
-  const shown = picture !== null;
+  const shown = picture?.blob != null;
 
   // While a picture is on show, a picture looked at next is made without waiting for a worker to start.
   useEffect(() => (shown && canMakeSmallPictures() ? keepSmallPictureWorker() : undefined), [shown]);
@@ -74,7 +76,8 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
   useEffect(() => {
     const el = canvas.current;
     if (!el) return;
-    if (!picture) {
+    const blob = picture?.blob;
+    if (!picture || !blob) {
       drawn.current = null;
       release(el);
       return;
@@ -85,8 +88,8 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
     if (current && current.picture === picture && fittedWidth(current.size, fit) <= current.width) return;
     if (typeof createImageBitmap === 'undefined') return;
     const request = canMakeSmallPictures() ? requestFittedBitmap : fittedOnPage;
-    return request(picture, fit, (fitted) => {
-      setSettledOn(picture);
+    return request(blob, fit, (fitted) => {
+      setSettledOn(new WeakRef(picture));
       if (!fitted) {
         // A smaller copy of this picture is better than none; another picture's would be wrong.
         if (drawn.current?.picture === picture) return;
@@ -118,6 +121,6 @@ export function PictureView({ picture, label, className, onSize }: PictureViewPr
     [measure],
   );
 
-  const busy = picture !== null && settledOn !== picture;
+  const busy = shown && settledOn?.deref() !== picture;
   return <canvas ref={attach} className={className ? `picture ${className}` : 'picture'} role="img" aria-label={label} aria-busy={busy || undefined} />;
 }

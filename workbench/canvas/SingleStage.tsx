@@ -2,6 +2,7 @@ import { memo, useRef, useState, type CSSProperties, type PointerEvent } from 'r
 import { clamp01, trimSpace, type FractionRect, type ImageSize, type ImageWatermark, type TextWatermark, type Watermark } from '../../engine/records';
 import { useT } from '../../kit';
 import type { FileEdit } from '../edits';
+import type { Held } from '../held';
 import type { EditorTool } from '../options';
 import type { CropRatio } from './cropRatios';
 import type { LiveRender } from './liveRender';
@@ -16,7 +17,7 @@ export interface SingleStageProps {
   onWatermarkChange(watermark: Watermark): void;
   live: LiveRender | null;
   /** The input as it is shown: the file itself, or a copy of it made for showing. */
-  source: Blob | null;
+  source: Held | null;
   /** The input's picture cannot be made: its place says why. */
   sourceFailed: boolean;
   logoUrl: string | null;
@@ -79,7 +80,7 @@ const sameSize = (a: ImageSize, b: ImageSize) => a.width === b.width && a.height
 export function SingleStage(props: SingleStageProps) {
   const { file, edit, tool, live, source, sourceFailed, logoUrl, cropRatio, cropOnShown, regionsOnShown, onSelection, onWatermarkChange } = props;
   const t = useT();
-  const shown = live?.blob ?? source;
+  const shown = live?.output ?? source;
   const [natural, setNatural] = useState<ImageSize>({ width: 0, height: 0 });
   const [stageRef, stageSize] = useElementSize<HTMLDivElement>();
   const stage = useRef<HTMLDivElement | null>(null);

@@ -1,6 +1,7 @@
 // The live render's bookkeeping, kept free of React so its timing can be tested with fake timers.
 import type { FractionRect, ProcessOptions, TransformOptions } from '../../engine/records';
 import type { FileEdit } from '../edits';
+import type { Owned } from '../held';
 import { optionsForFile } from '../options';
 
 export const LIVE_RENDER_DELAY_MS = 250;
@@ -55,7 +56,7 @@ export type RenderOutcome =
 
 /** An accepted render (its output and size), the file it belongs to and the crop and transform it was made with. */
 export interface LiveRender {
-  blob: Blob;
+  output: Owned;
   width: number;
   height: number;
   file: File;

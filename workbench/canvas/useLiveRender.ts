@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { runBatch } from '../../engine/runner';
 import type { ProcessOptions } from '../../engine/records';
 import type { FileEdit } from '../edits';
+import { Owned } from '../held';
 import { holdInputPicture } from '../inputPicture';
 import { createLiveRenderer, liveRenderKey, liveRenderOptions, type LiveRender, type LiveRenderer, type RenderJob, type RenderOutcome } from './liveRender';
 
@@ -16,13 +17,14 @@ export interface LiveRenderState {
 async function renderOne(job: RenderJob): Promise<RenderOutcome> {
   const held = holdInputPicture(job.file, 'view');
   try {
-    let picture: File;
+    let picture: File | null;
     try {
-      picture = await held.picture;
+      picture = (await held.picture).blob;
     } catch {
       return { ok: false, message: null, unreadableInput: true };
     }
-    const report = await runBatch([picture], [job.options]);
+    // Held until the end of this render, so its owner has not let go.
+    const report = await runBatch([picture!], [job.options]);
     const result = report.results[0];
     if (result) return { ok: true, blob: result.blob, width: result.width, height: result.height };
     return { ok: false, message: report.errors[0]?.message ?? null };
@@ -37,10 +39,11 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
   const [rendering, setRendering] = useState(false);
   const [error, setError] = useState<{ message: string | null; unreadableInput: boolean; file: File } | null>(null);
   const renderer = useRef<LiveRenderer | null>(null);
-  // The render on display: let go on replacement, on a selection change and when the editor goes.
+  // The render on display, owned here: let go on replacement, on a selection change and when the editor goes.
   const shown = useRef<LiveRender | null>(null);
 
   const replaceShown = (next: LiveRender | null) => {
+    if (shown.current !== next) shown.current?.output.release();
     shown.current = next;
     setLive(next);
   };
@@ -53,7 +56,7 @@ export function useLiveRender(file: File | null, options: ProcessOptions, edit: 
         if (outcome.ok) {
           setError(null);
           replaceShown({
-            blob: outcome.blob,
+            output: new Owned(outcome.blob),
             width: outcome.width,
             height: outcome.height,
             file: job.file,

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { pictureSizeOf } from '../../engine/picture-size';
 import type { ImageSize } from '../../engine/records';
 import { uprightSize } from '../../engine/small-picture';
+import type { Held } from '../held';
 
 const UNKNOWN: ImageSize = { width: 0, height: 0 };
 
@@ -18,20 +19,23 @@ async function sizeOf(picture: Blob): Promise<ImageSize> {
 
 /**
  * The upright pixel size of a picture, 0 x 0 until it is read. Read without an image element: the web
- * engine would keep the picture's bytes for it long after.
+ * engine would keep the picture's bytes for it long after. Which picture was measured is remembered
+ * without holding it.
  */
-export function usePictureSize(picture: Blob | null): ImageSize {
-  const [size, setSize] = useState<{ picture: Blob; size: ImageSize } | null>(null);
+export function usePictureSize(picture: Held | null): ImageSize {
+  const [size, setSize] = useState<{ of: WeakRef<Held>; size: ImageSize } | null>(null);
   useEffect(() => {
-    if (!picture) return;
+    const bytes = picture?.blob;
+    if (!picture || !bytes) return;
     let gone = false;
-    sizeOf(picture).then(
-      (read) => !gone && setSize({ picture, size: read }),
+    const of = new WeakRef(picture);
+    sizeOf(bytes).then(
+      (read) => !gone && setSize({ of, size: read }),
       () => undefined,
     );
     return () => {
       gone = true;
     };
   }, [picture]);
-  return size && size.picture === picture ? size.size : UNKNOWN;
+  return size && picture && size.of.deref() === picture ? size.size : UNKNOWN;
 }

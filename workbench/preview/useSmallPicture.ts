@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { pictureSizeOf } from '../../engine/picture-size';
 import type { ImageSize } from '../../engine/records';
 import { uprightSize } from '../../engine/small-picture';
+import { heldAsIs, type Held } from '../held';
 import { canMakeSmallPictures, requestSmallPicture, type SmallPicturePriority } from './smallPicture';
 
 export interface SmallPictureWish {
@@ -16,7 +17,7 @@ const NOT_SHOWN: SmallPictureState = { picture: null, unreadable: false };
 
 export interface SmallPictureState {
   /** What to show: the file itself, or the copy made of it. */
-  picture: Blob | null;
+  picture: Held | null;
   /** The HEIC or HEIF input could not be converted, so there is no picture to show. */
   unreadable: boolean;
 }
@@ -28,14 +29,15 @@ export interface SmallPictureState {
  * while not near, and for a file the worker cannot decode. `width` should be a function that lives as long
  * as the module.
  */
-export function useSmallPicture(file: Blob | null | undefined, { width, priority, near }: SmallPictureWish): SmallPictureState {
-  const [shown, setShown] = useState<{ file: Blob; picture: Blob | null; unreadable: boolean } | null>(null);
+export function useSmallPicture(file: Held | null | undefined, { width, priority, near }: SmallPictureWish): SmallPictureState {
+  const [shown, setShown] = useState<{ file: Held; picture: Held | null; unreadable: boolean } | null>(null);
   useEffect(() => {
-    if (!file || !near) return;
+    const bytes = file?.blob;
+    if (!file || !bytes || !near) return;
     let gone = false;
     let withdraw = () => {};
-    const show = (picture: Blob) => setShown({ file, picture, unreadable: false });
-    void pictureSizeOf(file).then((header) => {
+    const show = (picture: Held) => setShown({ file, picture, unreadable: false });
+    void pictureSizeOf(bytes).then((header) => {
       if (gone) return;
       // A turned photo is shown a quarter turned from how it is stored.
       const asked = canMakeSmallPictures() ? width(header && uprightSize(header)) : 0;
@@ -44,9 +46,10 @@ export function useSmallPicture(file: Blob | null | undefined, { width, priority
         show(file);
         return;
       }
-      withdraw = requestSmallPicture(file, asked, priority, ({ picture, unreadable }) => {
+      withdraw = requestSmallPicture(bytes, asked, priority, ({ picture, unreadable }) => {
         if (gone) return;
-        if (picture) show(picture);
+        // A copy is kept with its file, so it lives as long as the file does.
+        if (picture) show(heldAsIs(picture));
         else if (unreadable) setShown({ file, picture: null, unreadable: true });
       });
     });

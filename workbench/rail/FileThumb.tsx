@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { isHeicFile } from '../../engine/heic';
 import { useT } from '../../kit';
+import { heldAsIs } from '../held';
 import { useInputPicture } from '../inputPicture';
 import { canMakeSmallPictures, thumbWidth } from '../preview/smallPicture';
 import { useSmallPicture } from '../preview/useSmallPicture';
@@ -39,7 +40,7 @@ function WholeThumb({ file }: { file: File }) {
 // nor its conversion.
 function SmallThumb({ file }: { file: File }) {
   const [place, near] = useNearView();
-  const { picture, unreadable } = useSmallPicture(file, { width: thumbWidth, priority: 'idle', near });
+  const { picture, unreadable } = useSmallPicture(heldAsIs(file), { width: thumbWidth, priority: 'idle', near });
   const url = useObjectUrl(picture);
   if (unreadable) return <FailedThumb place={place} />;
   return <img ref={place} className="file-thumb" src={url ?? undefined} alt="" decoding="async" />;

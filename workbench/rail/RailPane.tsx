@@ -1,7 +1,7 @@
-import type { BatchReport } from '../../engine/records';
 import { useT } from '../../kit';
 import type { EditMap } from '../edits';
 import { FolderOpenIcon } from '../icons';
+import type { HeldReport } from '../results/heldReport';
 import { ReportPanel } from '../results/ReportPanel';
 import type { StitchDirection } from '../run';
 import type { NativeBusy } from '../useWorkbench';
@@ -15,7 +15,7 @@ export interface RailPaneProps {
   running: boolean;
   stitching: boolean;
   nativeBusy: NativeBusy;
-  batchReport: BatchReport | null;
+  batchReport: HeldReport | null;
   /** The desktop program: folder import, and no ZIP download in the report. */
   desktop: boolean;
   onFiles(files: File[]): void;

@@ -1,7 +1,8 @@
 import { describe, expect, test } from 'vitest';
-import type { BatchReport, ProcessResult } from '../../engine/records';
+import type { ProcessResult } from '../../engine/records';
 import { formatBytes, i18n } from '../../kit';
 import { buttonByText, click, render } from '../../test-support/mount';
+import { holdResult, type HeldReport } from './heldReport';
 import { ReportPanel } from './ReportPanel';
 
 i18n.setLang('en');
@@ -17,12 +18,12 @@ const result = (i: number, before = 1000, after = 500, ico = false): ProcessResu
   format: 'image/webp',
   ...(ico ? { ico: new Blob([new Uint8Array(8)], { type: 'image/x-icon' }) } : {}),
 });
-const report = (ok: number, fail: number): BatchReport => ({
-  results: Array.from({ length: ok }, (_, i) => result(i)),
+const report = (ok: number, fail: number): HeldReport => ({
+  results: Array.from({ length: ok }, (_, i) => holdResult(result(i))),
   errors: Array.from({ length: fail }, (_, i) => ({ name: `bad-${i}.jpg`, message: '无法解码图片:x' })),
 });
 
-function show(r: BatchReport, showZip = true) {
+function show(r: HeldReport, showZip = true) {
   return render(<ReportPanel report={r} showZip={showZip} />).container;
 }
 
@@ -63,7 +64,7 @@ describe('report panel', () => {
     [1000, 1500, 'delta-up', '(+50%)'],
     [1000, 250, 'delta-down', '(-75%)'],
   ])('%i bytes to %i: %s %s', (before, after, cls, delta) => {
-    const c = show({ results: [result(0, before, after)], errors: [] });
+    const c = show({ results: [holdResult(result(0, before, after))], errors: [] });
     const sizes = c.querySelectorAll('.results-list .file-meta')[1];
     expect(sizes.classList.contains(cls)).toBe(true);
     // The change follows the output size directly, with no space before the bracket.
@@ -71,7 +72,7 @@ describe('report panel', () => {
   });
 
   test('a total of the sizes and an ICO button named after the output', () => {
-    const c = show({ results: [result(0, 2048, 1024, true), result(1, 2048, 1024)], errors: [] });
+    const c = show({ results: [holdResult(result(0, 2048, 1024, true)), holdResult(result(1, 2048, 1024))], errors: [] });
     expect(c.querySelector('.results-summary')?.textContent).toBe(t('results.total', { a: '4.0 KB', b: '2.0 KB', delta: '-50%' }));
     expect(buttonByText(c, 'icon.ico')).not.toBeNull();
   });

@@ -1,18 +1,18 @@
 import { useState } from 'react';
-import type { BatchReport, ProcessResult } from '../../engine/records';
 import { formatBytes, useT } from '../../kit';
 import { formatDelta, icoFileName } from '../format';
 import { failureReason, useToast } from '../toast';
 import { copyDataUrl, saveBlob, saveIco, saveResultsZip, type CopyOutcome } from './downloads';
+import type { HeldReport, HeldResult } from './heldReport';
 
 export const RESULTS_COLLAPSED_ROWS = 8;
 export const RESULTS_LIST_MAX_HEIGHT = 260;
 const MAX_ERRORS = 5;
 
-export function ResultRow({ result }: { result: ProcessResult }) {
+export function ResultRow({ result }: { result: HeldResult }) {
   const t = useT();
   const [copy, setCopy] = useState<'idle' | CopyOutcome>('idle');
-  const size = result.blob.size;
+  const size = result.output.size;
   const sizes = `${formatBytes(result.originalSize)} → ${formatBytes(size)}`;
   const copyLabel = copy === 'copied' ? t('results.copied') : copy === 'downloaded' ? t('results.downloaded') : t('results.base64');
   return (
@@ -31,17 +31,23 @@ export function ResultRow({ result }: { result: ProcessResult }) {
           {icoFileName(result.name)}
         </button>
       )}
-      <button type="button" onClick={async () => setCopy(await copyDataUrl(result.blob))}>
+      <button
+        type="button"
+        onClick={async () => {
+          const blob = result.output.blob;
+          if (blob) setCopy(await copyDataUrl(blob));
+        }}
+      >
         {copyLabel}
       </button>
-      <button type="button" onClick={() => saveBlob(result.blob, result.name)}>
+      <button type="button" onClick={() => result.output.blob && saveBlob(result.output.blob, result.name)}>
         {t('results.download')}
       </button>
     </li>
   );
 }
 
-export function ReportPanel({ report, showZip = true }: { report: BatchReport; showZip?: boolean }) {
+export function ReportPanel({ report, showZip = true }: { report: HeldReport; showZip?: boolean }) {
   const t = useT();
   const toast = useToast();
   const [expanded, setExpanded] = useState(false);
@@ -49,7 +55,7 @@ export function ReportPanel({ report, showZip = true }: { report: BatchReport; s
   const fail = report.errors.length;
   const long = ok > RESULTS_COLLAPSED_ROWS;
   const before = report.results.reduce((sum, r) => sum + r.originalSize, 0);
-  const after = report.results.reduce((sum, r) => sum + r.blob.size, 0);
+  const after = report.results.reduce((sum, r) => sum + r.output.size, 0);
   const rows = long && !expanded ? report.results.slice(0, RESULTS_COLLAPSED_ROWS) : report.results;
 
   return (

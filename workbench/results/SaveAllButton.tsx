@@ -1,10 +1,10 @@
-import type { BatchReport } from '../../engine/records';
 import { useT } from '../../kit';
 import { SaveIcon } from '../icons';
 import type { NativeBusy } from '../useWorkbench';
+import type { HeldReport } from './heldReport';
 
 /** The desktop's save-all for one report; held while any native file operation is under way. */
-export function SaveAllButton({ report, nativeBusy, onSave }: { report: BatchReport; nativeBusy: NativeBusy; onSave(report: BatchReport): void }) {
+export function SaveAllButton({ report, nativeBusy, onSave }: { report: HeldReport; nativeBusy: NativeBusy; onSave(report: HeldReport): void }) {
   const t = useT();
   return (
     <button type="button" disabled={nativeBusy !== null} onClick={() => onSave(report)}>

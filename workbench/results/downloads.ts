@@ -1,7 +1,7 @@
 import { downloadZip } from 'client-zip';
 import { uniqueEntryNames } from '../../engine/naming';
-import type { ProcessResult } from '../../engine/records';
 import { icoFileName } from '../format';
+import { heldOutputs, type HeldResult } from './heldReport';
 
 const URL_LIFETIME_MS = 1000;
 
@@ -15,10 +15,11 @@ export function saveBlob(blob: Blob, name: string): void {
   setTimeout(() => URL.revokeObjectURL(url), URL_LIFETIME_MS);
 }
 
-/** A ZIP blob of the main outputs, stored uncompressed (ZIP64 where sizes need it). */
-export function zipResults(results: readonly ProcessResult[], now = new Date()): Promise<Blob> {
-  const names = uniqueEntryNames(results.map((result) => result.name));
-  const entries = results.map((result, i) => ({ name: names[i], input: result.blob, lastModified: now }));
+/** A ZIP blob of the main outputs still held, stored uncompressed (ZIP64 where sizes need it). */
+export function zipResults(results: readonly HeldResult[], now = new Date()): Promise<Blob> {
+  const outputs = heldOutputs(results);
+  const names = uniqueEntryNames(outputs.map((output) => output.name));
+  const entries = outputs.map((output, i) => ({ name: names[i], input: output.blob, lastModified: now }));
   return collect(downloadZip(entries).body!);
 }
 
@@ -33,7 +34,7 @@ async function collect(stream: ReadableStream<Uint8Array>): Promise<Blob> {
   }
 }
 
-export async function saveResultsZip(results: readonly ProcessResult[]): Promise<void> {
+export async function saveResultsZip(results: readonly HeldResult[]): Promise<void> {
   const now = new Date();
   const zip = await zipResults(results, now);
   saveBlob(new Blob([zip], { type: 'application/zip' }), `morwick-${now.getTime()}.zip`);
@@ -65,6 +66,7 @@ export async function copyDataUrl(blob: Blob): Promise<CopyOutcome> {
   }
 }
 
-export function saveIco(result: ProcessResult): void {
-  if (result.ico) saveBlob(result.ico, icoFileName(result.name));
+export function saveIco(result: HeldResult): void {
+  const ico = result.ico?.blob;
+  if (ico) saveBlob(ico, icoFileName(result.name));
 }

@@ -4,6 +4,7 @@ import type { ProcessResult } from '../../engine/records';
 import { i18n, LangProvider } from '../../kit';
 import { buttonByText, click, render } from '../../test-support/mount';
 import { ToastContext } from '../toast';
+import { holdResult } from './heldReport';
 import { ReportPanel } from './ReportPanel';
 import { nextTask, until } from '../../test-support/wait';
 
@@ -31,7 +32,7 @@ async function pressZip(results: ProcessResult[]) {
   const { container } = render(
     <LangProvider>
       <ToastContext.Provider value={(text, kind) => toasts.push([text, kind])}>
-        <ReportPanel report={{ results, errors: [] }} />
+        <ReportPanel report={{ results: results.map(holdResult), errors: [] }} />
       </ToastContext.Provider>
     </LangProvider>,
   );
