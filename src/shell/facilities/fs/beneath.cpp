@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
-#include <optional>
 #include <deque>
 #include <vector>
 
@@ -23,8 +22,24 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// The limit the kernel itself puts on links followed in one resolution.
-constexpr int max_link_hops = 40;
+// The links one resolution may still follow: the kernel's own limit, 40 in all, however they nest
+// (the leading parts of an absolute link count with the rest). With it, the parts still to walk
+// never come to more than the path asked for and 40 link texts.
+class LinkBudget {
+public:
+    // Whether one more link may be followed.
+    bool take() { return left_-- > 0; }
+
+private:
+    int left_ = 40;
+};
+
+// Where the rest of an absolute link leads beneath the folder: the parts after the folder, or an
+// errno (EXDEV when it does not reach the folder).
+struct Rest {
+    int err = 0;
+    stdfs::path parts;
+};
 
 void push_front_parts(std::deque<std::string>& pending, const stdfs::path& p) {
     std::vector<std::string> parts;
@@ -58,55 +73,55 @@ bool in_the_process_table(int link) {
 
 // The parts after the leading part of the absolute `target` that reaches `folder` itself, known by
 // its device and inode. Each part is looked up from the one before it, so n parts cost n lookups;
-// a link on the way is followed by its text, as the kernel would, unless it is a magic one. The
-// parts are only looked at (O_PATH); the rest is walked beneath the folder's descriptor.
-std::optional<stdfs::path> rest_after(const struct stat& folder, const stdfs::path& target) {
+// a link on the way is followed by its text, as the kernel would, unless it is a magic one, and
+// spends the resolution's `budget`. The parts are only looked at (O_PATH); the rest is walked
+// beneath the folder's descriptor.
+Rest rest_after(const struct stat& folder, const stdfs::path& target, LinkBudget& budget) {
     UniqueFd at;
     struct stat reached {};
     const auto from_the_top = [&] {
         at = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         return at.valid() && ::fstat(at.get(), &reached) == 0;
     };
-    if (!from_the_top()) return std::nullopt;
+    if (!from_the_top()) return {EXDEV, {}};
     std::deque<std::string> pending;
     push_front_parts(pending, target);
-    int hops = 0;
     while (reached.st_dev != folder.st_dev || reached.st_ino != folder.st_ino) {
         // Nothing further along exists or can be reached.
-        if (pending.empty()) return std::nullopt;
+        if (pending.empty()) return {EXDEV, {}};
         UniqueFd next(::openat(at.get(), pending.front().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         pending.pop_front();
         struct stat st {};
-        if (!next.valid() || ::fstat(next.get(), &st) != 0) return std::nullopt;
+        if (!next.valid() || ::fstat(next.get(), &st) != 0) return {EXDEV, {}};
         if (S_ISLNK(st.st_mode)) {
+            if (!budget.take()) return {ELOOP, {}};
             std::string text;
-            if (++hops > max_link_hops || in_the_process_table(next.get()) || !read_link(next.get(), "", text))
-                return std::nullopt;
+            if (in_the_process_table(next.get()) || !read_link(next.get(), "", text)) return {EXDEV, {}};
             push_front_parts(pending, text);
-            if (stdfs::path(text).is_absolute() && !from_the_top()) return std::nullopt;
+            if (stdfs::path(text).is_absolute() && !from_the_top()) return {EXDEV, {}};
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) return std::nullopt;
+        if (!S_ISDIR(st.st_mode)) return {EXDEV, {}};
         at = std::move(next);
         reached = st;
     }
-    stdfs::path rest;
-    for (const auto& part : pending) rest /= part;
+    Rest rest;
+    for (const auto& part : pending) rest.parts /= part;
     return rest;
 }
 
 // The rest of the absolute `target` beneath the folder, when it names the folder by either path
 // (the longer first, should one lie below the other), else when one of its leading parts reaches the
 // folder itself: another spelling of it, as a home reached through a link the picker did not take.
-std::optional<stdfs::path> folder_named_in(int root_fd, const FolderPaths& root_paths, const stdfs::path& target) {
+Rest folder_named_in(int root_fd, const FolderPaths& root_paths, const stdfs::path& target, LinkBudget& budget) {
     const bool picked_longer = std::distance(root_paths.picked.begin(), root_paths.picked.end()) >
                                std::distance(root_paths.resolved.begin(), root_paths.resolved.end());
     for (const stdfs::path* root : picked_longer ? std::array{&root_paths.picked, &root_paths.resolved}
                                                  : std::array{&root_paths.resolved, &root_paths.picked})
-        if (is_within(*root, target)) return target.lexically_relative(*root);
+        if (is_within(*root, target)) return {0, target.lexically_relative(*root)};
     struct stat folder {};
-    if (::fstat(root_fd, &folder) != 0) return std::nullopt;
-    return rest_after(folder, target);
+    if (::fstat(root_fd, &folder) != 0) return {errno, {}};
+    return rest_after(folder, target, budget);
 }
 
 }  // namespace
@@ -117,7 +132,7 @@ Walked walk_beneath(int root_fd, const FolderPaths& root_paths, const stdfs::pat
     if (!stack.back().valid()) return {errno, {}};
     std::deque<std::string> pending;
     push_front_parts(pending, relative);
-    int hops = 0;
+    LinkBudget budget;
     while (!pending.empty()) {
         const std::string part = std::move(pending.front());
         pending.pop_front();
@@ -136,15 +151,15 @@ Walked walk_beneath(int root_fd, const FolderPaths& root_paths, const stdfs::pat
             return {err, {}};
         }
         if (S_ISLNK(st.st_mode)) {
-            if (++hops > max_link_hops) return {ELOOP, {}};
+            if (!budget.take()) return {ELOOP, {}};
             std::string target;
             if (!read_link(cur, part, target)) return {errno, {}};
             stdfs::path to(target);
             if (to.is_absolute()) {
-                const auto through = folder_named_in(root_fd, root_paths, to.lexically_normal());
-                if (!through) return {EXDEV, {}};
+                Rest through = folder_named_in(root_fd, root_paths, to.lexically_normal(), budget);
+                if (through.err != 0) return {through.err, {}};
                 stack.resize(1);
-                to = *through;
+                to = std::move(through.parts);
             }
             push_front_parts(pending, to);
             continue;

@@ -3,7 +3,8 @@
 // folder and a symbolic link is followed only while it stays inside (an absolute link is taken
 // when it points into the folder, named by its path as picked or resolved, or by any path that
 // reaches the folder itself, its parts looked up one after the other). Magic links
-// (/proc/self/root, /proc/self/fd/...) are never followed, not even on such a path.
+// (/proc/self/root, /proc/self/fd/...) are never followed, not even on such a path. As in the
+// kernel, one resolution follows at most 40 links in all, those on such a path included (ELOOP).
 #include <filesystem>
 #include <string>
 

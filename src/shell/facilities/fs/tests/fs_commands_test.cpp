@@ -464,7 +464,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The walk the resolution falls back to where the kernel lacks openat2 gives the same answers.
+// The walk the resolution falls back to where the kernel lacks openat2 gives the same answers;
+// where the links stay inside, so does the kernel's own open of the path. However the links nest,
+// one resolution follows 40 at most: each case takes well under a second of processor time.
 TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
     put(outside / "secret.png", "secret");
     put(picked / "sub" / "real.png", "real");
@@ -475,20 +477,48 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
     stdfs::create_symlink(picked / "sub" / "real.png", picked / "absolute.png");
     stdfs::create_symlink("loop2.png", picked / "loop1.png");
     stdfs::create_symlink("loop1.png", picked / "loop2.png");
+    // Links outside, each to the one before and the first to the folder; their texts climb far past
+    // the top and come down again, near the most that 4 KB of text can ask to walk.
+    const stdfs::path chain = base / "chain";
+    stdfs::create_directory(chain);
+    std::string up;
+    for (int i = 0; i < 1300; ++i) up += "../";
+    for (int k = 1; k <= 40; ++k)
+        stdfs::create_directory_symlink(up + (k == 1 ? picked : chain / std::to_string(k - 1)).relative_path().string(),
+                                        chain / std::to_string(k));
+    // `count` links in the folder one after the other, each to the next through the outside chain of
+    // `through`, the last to the photo: count * (1 + through) links in all.
+    const auto in_a_row = [&](const std::string& name, int count, int through) {
+        for (int n = 1; n <= count; ++n)
+            stdfs::create_symlink(chain / std::to_string(through) / (n == count ? "sub/real.png" : name + std::to_string(n + 1)),
+                                  picked / (name + std::to_string(n)));
+        return name + "1";
+    };
     UniqueFd root(::open(picked.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct Case {
-        const char* relative;
+        std::string relative;
         int err;
+        // The link stays inside: the kernel's open of the whole path, free to go anywhere, agrees.
+        bool kernel_alone_agrees = false;
     };
     for (const Case& c : {Case{"out.png", EXDEV}, Case{"sub/up.png", EXDEV}, Case{"proc.png", EXDEV},
-                          Case{"proc_back.png", EXDEV}, Case{"sub/../../picked2/secret.png", EXDEV}, Case{"absolute.png", 0},
-                          Case{"sub/real.png", 0}, Case{"loop1.png", ELOOP}, Case{"missing.png", ENOENT}}) {
+                          Case{"proc_back.png", EXDEV}, Case{"sub/../../picked2/secret.png", EXDEV},
+                          Case{"absolute.png", 0, true}, Case{"sub/real.png", 0, true}, Case{"loop1.png", ELOOP, true},
+                          Case{"missing.png", ENOENT, true}, Case{in_a_row("forty", 1, 39), 0, true},
+                          Case{in_a_row("forty_one", 1, 40), ELOOP, true}, Case{in_a_row("twenty_pairs", 20, 1), 0, true},
+                          Case{in_a_row("twenty_one_pairs", 21, 1), ELOOP, true},
+                          Case{in_a_row("planted", 40, 40), ELOOP, true}}) {
+        const std::clock_t start = std::clock();
         for (bool kernel_first : {true, false}) {
             int err = -1;
             UniqueFd fd = open_beneath(root.get(), {picked, stdfs::canonical(picked)}, c.relative, O_RDONLY, err, kernel_first);
             EXPECT_EQ(err, c.err) << c.relative << (kernel_first ? " (openat2)" : " (walk)");
             EXPECT_EQ(fd.valid(), c.err == 0) << c.relative;
         }
+        EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.relative;
+        if (!c.kernel_alone_agrees) continue;
+        const UniqueFd plain(::open((picked / c.relative).c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(plain.valid() ? 0 : errno, c.err) << c.relative << " (the kernel alone)";
     }
 }
 
