@@ -2,11 +2,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import {
   DECODER_IDLE_MS,
   DECODER_WORKERS,
+  keepUnreadable,
   liveDecoders,
   requestHeicConversion,
   requestHeicPixels,
   requestHeicSmallPicture,
   setDecoderFactory,
+  unreadableError,
   type HeicConversion,
 } from './heic';
 import { FakeDecoder } from './fixtures/fake-decoder';
@@ -152,6 +154,29 @@ describe('the decoder queue', () => {
     expect((await results).map(([kind, made]) => [kind, made instanceof File ? made.name : made instanceof Blob ? 'Blob' : made])).toEqual(outcomes);
     // Decodes of the photo: the two side by side, the retry, and after a read the other need's own.
     expect(FakeDecoder.made.reduce((sum, decoder) => sum + decoder.posted, 0) - others.length).toBe(decodes);
+  });
+
+  // Clear all or Remove while the photo is decoded: what is then found of it is not acted on.
+  test.each([
+    ['its retry in a fresh decoder', 1],
+    ['its first decode in a used decoder', 0],
+  ])('a need withdrawn during %s, its file no longer listed, is not decoded again nor remembered as unreadable', async (_label, refusedBefore) => {
+    const others = [heic('a.heic'), heic('b.heic')];
+    const converted = others.map((other) => requestHeicConversion(other));
+    for (const decoder of FakeDecoder.busy()) decoder.answer('png');
+    await Promise.all(converted.map((other) => other.picture));
+    const big = heic('big.heic');
+    keepUnreadable([...others, big]);
+    const need = requestHeicConversion(big, 'view');
+    for (let i = 0; i < refusedBefore; i++) FakeDecoder.busy()[0].answer('unreadable');
+    expect(FakeDecoder.busy().map((decoder) => decoder.asked.map((a) => a.name))).toEqual([['big.heic']]);
+    expect(need.withdraw()).toBe(false);
+    keepUnreadable(others);
+    FakeDecoder.busy()[0].answer('unreadable');
+    expect(FakeDecoder.busy()).toEqual([]);
+    expect(FakeDecoder.made.reduce((sum, decoder) => sum + decoder.posted, 0) - others.length).toBe(refusedBefore + 1);
+    expect(await settled(need.picture)).toEqual(['Error', 'unreadable']);
+    expect(unreadableError(big)).toBeUndefined();
   });
 
   test('a withdrawn conversion is never asked for; decoders end once idle and start again on the next need', async () => {

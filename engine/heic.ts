@@ -39,9 +39,12 @@ type Unavailable = 'start' | 'load';
 /** A queued or running conversion. */
 export interface HeicConversion<T = File> {
   picture: Promise<T>;
-  /** Moves a waiting conversion up when something more urgent needs it too. */
+  /** Moves a waiting conversion up when something more urgent needs it too; a withdrawn one is wanted again. */
   prioritize(priority: ConversionPriority): void;
-  /** Takes a conversion that has not started out of the queue (it then never settles); true when it did. */
+  /**
+   * Takes a conversion that has not started out of the queue (it then never settles); true when it did.
+   * One being decoded still settles, but is never decoded again.
+   */
   withdraw(): boolean;
 }
 
@@ -52,6 +55,10 @@ interface Job {
   serial: number;
   /** libheif refused the picture once already, in another decoder. */
   refused: boolean;
+  /** Nothing waits for it any more: a refusal settles it rather than queueing its retry. */
+  withdrawn: boolean;
+  /** Its file was not in the last list: what its decode finds of the file is not kept. */
+  unlisted: boolean;
   resolve(made: Blob | DecodedPixels): void;
   reject(error: Error): void;
 }
@@ -119,6 +126,13 @@ export function keepUnreadable(listed: readonly File[]): void {
   const keep = new Set(listed);
   for (const file of unreadable.keys()) if (!keep.has(file)) unreadable.delete(file);
   for (const file of doubted) if (!keep.has(file)) doubted.delete(file);
+  for (const job of pending()) job.unlisted = !keep.has(job.file);
+}
+
+/** Jobs queued or being decoded. */
+function pending(): Job[] {
+  const running = [...decoders].flatMap((decoder) => (decoder.job ? [decoder.job] : []));
+  return [...queue, ...running];
 }
 
 /** Replaces how decoder workers are made, for tests; returns the way back. */
@@ -159,19 +173,23 @@ function enqueue<T>(file: File, output: HeicOutput, priority: ConversionPriority
   if (known) return failed(known);
   let job!: Job;
   const picture = new Promise<T>((resolve, reject) => {
-    job = { file, output, rank: RANK[priority], serial: serial++, refused: false, resolve: (blob) => resolve(made(blob)), reject };
+    job = { file, output, rank: RANK[priority], serial: serial++, refused: false, withdrawn: false, unlisted: false, resolve: (blob) => resolve(made(blob)), reject };
   });
   queue.push(job);
   pump();
   return {
     picture,
     prioritize(next) {
+      job.withdrawn = false;
       job.rank = Math.min(job.rank, RANK[next]);
       pump();
     },
     withdraw() {
       const at = queue.indexOf(job);
-      if (at < 0) return false;
+      if (at < 0) {
+        job.withdrawn = true;
+        return false;
+      }
       queue.splice(at, 1);
       settleIdle();
       return true;
@@ -319,23 +337,30 @@ function settle(decoder: Decoder, outcome: { made: Blob | DecodedPixels } | { er
  * libheif's refusal may be its heap failing to grow (it says so as it says any other error): the
  * file gets one more try in a fresh decoder before it counts as unreadable, and then every need of it
  * fails at once. Only a refusal in a fresh decoder of a doubted file is final; a decode that ran in a
- * used one, even while the file was doubted, proves nothing and its need waits for the retry.
+ * used one, even while the file was doubted, proves nothing and its need waits for the retry. A need
+ * nothing waits for, or of a file no longer listed, gets no retry: it fails with the refusal.
  */
 function refuse(decoder: Decoder, job: Job, error: Error): void {
   if (decoder.first && doubted.has(job.file)) {
     job.reject(error);
-    markUnreadable(job.file, error);
+    markUnreadable(job.file, error, !job.unlisted);
+    return;
+  }
+  end(decoder);
+  // Still a doubt for the file's other needs, while it is listed.
+  if (!job.unlisted) doubted.add(job.file);
+  if (job.withdrawn || job.unlisted) {
+    job.reject(error);
     return;
   }
   job.refused = true;
-  doubted.add(job.file);
-  end(decoder);
   queue.push(job);
 }
 
-function markUnreadable(file: File, error: Error): void {
+/** Fails every need of the file; `remember`: later needs fail at once too. */
+function markUnreadable(file: File, error: Error, remember: boolean): void {
   doubted.delete(file);
-  unreadable.set(file, error);
+  if (remember) unreadable.set(file, error);
   for (let i = queue.length - 1; i >= 0; i--) if (queue[i].file === file) queue.splice(i, 1)[0].reject(error);
   for (const decoder of decoders) {
     const job = decoder.job;
