@@ -18,6 +18,7 @@
 #include <QWebEngineView>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +41,16 @@
 namespace morwick::shell {
 namespace {
 
-// Recorded once by the entry function; Qt keeps a reference to the count.
+// Recorded once by the entry function.
 int process_argc = 0;
 char** process_argv = nullptr;
+
+// The web engine takes its own switches after this marker.
+constexpr std::string_view engine_marker = "--webEngineArgs";
+// Its script engine offers the page a collector: the bytes of outputs the page lets go of live in this
+// process, out of sight of the page's collector, which on an idle page may not run for minutes, so the
+// page asks for a collection then.
+constexpr std::string_view engine_switch = "--js-flags=--expose-gc";
 
 std::string make_invoke_key() {
     std::array<std::uint8_t, 16> bytes{};
@@ -79,7 +87,26 @@ std::vector<std::string> process_arguments() {
     return arguments;
 }
 
+// The arguments the application object is made with; Qt keeps a reference to the count and the list,
+// so they outlive it.
+struct QtArguments {
+    std::vector<std::string> text;
+    std::vector<char*> list;
+    int count = 0;
+
+    QtArguments() {
+        text = process_arguments();
+        if (text.empty()) text.emplace_back("morwick");
+        if (std::find(text.begin(), text.end(), engine_marker) == text.end()) text.emplace_back(engine_marker);
+        text.emplace_back(engine_switch);
+        for (auto& argument : text) list.push_back(argument.data());
+        list.push_back(nullptr);
+        count = static_cast<int>(text.size());
+    }
+};
+
 struct ShellApp::Parts {
+    QtArguments arguments;
     std::unique_ptr<QApplication> app;
     AppContext context;
     std::string invoke_key;
@@ -139,9 +166,6 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
 
     register_asset_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    static int fallback_argc = 1;
-    static char fallback_name[] = "morwick";
-    static char* fallback_argv[] = {fallback_name, nullptr};
     auto parts = std::make_unique<ShellApp::Parts>(std::move(context));
 
     parts->invoke_key = invoke_key_;
@@ -174,8 +198,7 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppContext context) {
     // A second start ends in here, before the display connection and its graphics context.
     if (auto done = set_up(true); !done) return error(done.error());
 
-    p.app = process_argv ? std::make_unique<QApplication>(process_argc, process_argv)
-                         : std::make_unique<QApplication>(fallback_argc, fallback_argv);
+    p.app = std::make_unique<QApplication>(p.arguments.count, p.arguments.list.data());
     // Per-user folders derived from the application name land under the identifier.
     QApplication::setApplicationName(QString::fromStdString(p.context.config.identifier));
     QApplication::setApplicationDisplayName(QString::fromStdString(p.context.config.product_name));
