@@ -1,12 +1,15 @@
-// The workbench in the desktop program (offscreen, file input and run key) against the same dist/ in
+// The workbench in the desktop program (offscreen, file input, run key and Run button) against the same dist/ in
 // headless Chromium and against cwebp in 4 processes, interleaved round by round, the program once with its
 // rail thumbnails hidden as the reference for its run's CPU time, and a second program as the reference for
 // what its allocator setting and its scroll box cost: glibc's own allocator (an empty GLIBC_TUNABLES leaves
 // the allocator to the user) and the scroll box under the title bar taken away by a style. The run's CPU
 // time is split by thread kind. Then the memory (Pss summed over the process tree) of each program, fresh,
 // at idle, with DESKTOP_BENCH_PHOTOS photos (300 unless set) listed, at a run's peak and after Clear all,
-// and the tree's anonymous memory (shared memory included, file pages left out) at idle and 15 s after
-// Clear all, before and after a forced collection.
+// and the tree's anonymous memory (Pss_Anon + Pss_Shmem) at idle and 15 s after Clear all with no
+// collection forced, then after a forced one. Last, for each way a user starts a run (the Run button
+// clicked, Ctrl+Enter), a fresh program runs the same photos twice with no Clear all between and no
+// collection forced: the peak anonymous memory of the program's own process (where the outputs' bytes
+// live) in the second run against the first.
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -14,8 +17,18 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'vitest';
 import { wallpaperCopies } from '../support/wallpaper-photo';
-import { clearAll, TIMED_RUN } from '../support/workbench-steps';
-import { cpuByKind, mergeSnapshots, processPssMiB, THREAD_KINDS, treeAnonymousMiB, treeCpuSnapshot, treePssMiB, type ThreadCpu } from '../support/process-tree';
+import { clearAll, RUN_WAYS, startRun, TIMED_RUN, type RunWay } from '../support/workbench-steps';
+import {
+  cpuByKind,
+  mergeSnapshots,
+  processAnonymousMiB,
+  processPssMiB,
+  THREAD_KINDS,
+  treeAnonymousMiB,
+  treeCpuSnapshot,
+  treePssMiB,
+  type ThreadCpu,
+} from '../support/process-tree';
 import type { Page as DesktopPage } from 'puppeteer-core';
 import type { Page as HeadlessPage } from 'playwright';
 import { ROOT, startProgram } from '../../e2e/desktop-program';
@@ -108,11 +121,8 @@ async function desktopRound(page: DesktopPage, pid: number, files: string[], thu
   await (await page.$(INPUT))!.uploadFile(...files);
   await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, files.length);
   await page.select('#resize', 'l1920');
-  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
   const done = page.evaluate(TIMED_RUN) as Promise<number>;
-  await page.keyboard.down('Control');
-  await page.keyboard.press('Enter');
-  await page.keyboard.up('Control');
+  await startRun(page, 'key');
   const ms = await done;
   running = false;
   await sampler;
@@ -126,9 +136,8 @@ async function headlessRound(page: HeadlessPage, files: string[]): Promise<numbe
   await page.setInputFiles(INPUT, files);
   await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, files.length, { timeout: 60000 });
   await page.selectOption('#resize', 'l1920');
-  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
   const done = page.evaluate(TIMED_RUN) as Promise<number>;
-  await page.keyboard.press('Control+Enter');
+  await startRun(page, 'key');
   const ms = await done;
   await clearAll(page);
   return ms;
@@ -159,6 +168,60 @@ interface Memory {
   anonymous: { idle: number; cleared: number; collected: number };
 }
 
+/** A run's time in ms and the highest reading taken through it. */
+interface RunPeak {
+  ms: number;
+  peak: number;
+}
+
+/** Starts a run one way and reads `read` every 200 ms until its results are shown. */
+async function peakThroughRun(page: DesktopPage, way: RunWay, read: () => number): Promise<RunPeak> {
+  let peak = read();
+  let running = true;
+  const sampler = (async () => {
+    while (running) {
+      peak = Math.max(peak, read());
+      await sleep(200);
+    }
+  })();
+  const done = page.evaluate(TIMED_RUN) as Promise<number>;
+  await startRun(page, way);
+  const ms = await done;
+  running = false;
+  await sampler;
+  return { ms, peak: Math.max(peak, read()) };
+}
+
+/** The anonymous memory of the program's own process in MiB, fresh, and each of two runs of the same photos with its peak. */
+interface TwoRuns {
+  idle: number;
+  first: RunPeak;
+  second: RunPeak;
+}
+
+/**
+ * A fresh program, the photos added and run twice, each run started `way`: the second run drops the
+ * first's report as it starts. Nothing is collected from outside, as in a user's session.
+ */
+async function twoRunsRound(way: RunWay, photos: string[]): Promise<TwoRuns> {
+  const fresh = await startProgram({ prefix: `desktop-bench-${way}-`, ready: () => document.querySelector('.dropzone') });
+  try {
+    const page = fresh.page;
+    const pid = fresh.child.pid!;
+    const read = () => processAnonymousMiB(pid);
+    const idle = read();
+    await (await page.$(INPUT))!.uploadFile(...photos);
+    await page.waitForFunction((n) => document.querySelectorAll('[data-pane="rail"] .file-list > li').length === n, { timeout: 60000 }, photos.length);
+    await sleep(5000);
+    await page.select('#resize', 'l1920');
+    const first = await peakThroughRun(page, way, read);
+    const second = await peakThroughRun(page, way, read);
+    return { idle, first, second };
+  } finally {
+    await fresh.stop();
+  }
+}
+
 /** How long after Clear all the program's memory is read: past the interval at which it hands freed memory back. */
 const AFTER_CLEAR_MS = 15000;
 
@@ -182,23 +245,8 @@ async function memoryRound(env: Record<string, string>, photos: string[]): Promi
     await sleep(5000);
     const added = treePssMiB(pid);
     await page.select('#resize', 'l1920');
-    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    let peak = added;
-    let running = true;
-    const sampler = (async () => {
-      while (running) {
-        peak = Math.max(peak, treePssMiB(pid));
-        await sleep(200);
-      }
-    })();
-    const done = page.evaluate(TIMED_RUN);
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Control');
-    await done;
-    running = false;
+    const peak = Math.max(added, (await peakThroughRun(page, 'key', () => treePssMiB(pid))).peak);
     const outputBytes = (await page.evaluate(OUTPUT_BYTES)) as number;
-    await sampler;
     await clearAll(page);
     // As a user leaves it: nothing but what the page and the program do by themselves.
     await sleep(AFTER_CLEAR_MS);
@@ -236,6 +284,7 @@ test('desktop program against headless Chromium and cwebp', async () => {
   const rounds = { desktop: [] as RoundCpu[], noThumbs: [] as RoundCpu[], reference: [] as RoundCpu[] };
   let encode: { desktop: unknown; headless: unknown } = { desktop: null, headless: null };
   const memory: Record<string, Memory> = {};
+  const twoRuns = {} as Record<RunWay, TwoRuns>;
   const program = await startProgram({ prefix: 'desktop-bench-', ready: () => document.querySelector('.dropzone') });
   const reference = await startProgram({ prefix: 'desktop-bench-ref-', env: REFERENCE_ENV, ready: () => document.querySelector('.dropzone') });
   const { context, page: headless } = await openWorkbench(browser, served.url);
@@ -266,6 +315,7 @@ test('desktop program against headless Chromium and cwebp', async () => {
   try {
     memory.desktop = await memoryRound({}, files.slice(0, MEMORY_PHOTOS));
     memory.reference = await memoryRound(REFERENCE_ENV, files.slice(0, MEMORY_PHOTOS));
+    for (const way of RUN_WAYS) twoRuns[way] = await twoRunsRound(way, files.slice(0, MEMORY_PHOTOS));
   } finally {
     await rm(work, { recursive: true, force: true });
     await rm(outDir, { recursive: true, force: true });
@@ -284,7 +334,7 @@ test('desktop program against headless Chromium and cwebp', async () => {
   const memoryLines = (name: string, m: Memory) => [
     `${name} Pss MiB: idle ${f(m.idle)}, ${MEMORY_PHOTOS} photos added +${f(m.added - m.idle)}, run peak ${f(m.peak)} (outputs ${f(m.outputs)}), after Clear all ${f(m.cleared)} (+${f(m.cleared - m.idle)} over idle)`,
     `${name} main process Pss MiB: idle ${f(m.idleMain)}, after Clear all ${f(m.clearedMain)}; the rest of its tree: idle ${f(m.idle - m.idleMain)}, after Clear all ${f(m.cleared - m.clearedMain)}`,
-    `${name} anonymous MiB (shared included, no file pages): idle ${f(m.anonymous.idle)}, ${AFTER_CLEAR_MS / 1000} s after Clear all ${f(m.anonymous.cleared)} (+${f(m.anonymous.cleared - m.anonymous.idle)} over idle), after a collection ${f(m.anonymous.collected)} (+${f(m.anonymous.collected - m.anonymous.idle)})`,
+    `${name} anonymous MiB (Pss_Anon + Pss_Shmem of the tree): idle ${f(m.anonymous.idle)}, ${AFTER_CLEAR_MS / 1000} s after Clear all ${f(m.anonymous.cleared)} (+${f(m.anonymous.cleared - m.anonymous.idle)} over idle), after a collection ${f(m.anonymous.collected)} (+${f(m.anonymous.collected - m.anonymous.idle)})`,
   ];
   const lines = [
     `${SPEED_PHOTOS} x 2560x1600 JPEG -> WebP q0.85, longest side 1920; medians of ${ROUNDS} interleaved rounds`,
@@ -299,7 +349,13 @@ test('desktop program against headless Chromium and cwebp', async () => {
     `WebP encode of one 1920x1200 photo in a worker, median of 5, ms: desktop ${JSON.stringify(encode.desktop)}; headless ${JSON.stringify(encode.headless)}`,
     ...memoryLines('desktop', memory.desktop),
     ...memoryLines('reference', memory.reference),
-    `goals: add <= +150 MiB, peak < 700 MiB beyond the outputs, after Clear all within 100 MiB of idle, anonymous ${AFTER_CLEAR_MS / 1000} s after Clear all within 40 MiB of idle; raster threads < 1 CPU s per run`,
+    ...RUN_WAYS.map((way) => {
+      const { idle, first, second } = twoRuns[way];
+      const started = way === 'button' ? 'the Run button' : 'Ctrl+Enter';
+      const over = second.peak - first.peak;
+      return `desktop program process anonymous MiB (Pss_Anon + Pss_Shmem), ${MEMORY_PHOTOS} photos run twice, started with ${started}: fresh ${f(idle)}, run 1 peak ${f(first.peak)} (${f1(first.ms / 1000)} s), run 2 peak ${f(second.peak)} (${f1(second.ms / 1000)} s), ${over >= 0 ? '+' : ''}${f(over)} over run 1`;
+    }),
+    `goals: add <= +150 MiB, peak < 700 MiB beyond the outputs, after Clear all within 100 MiB of idle, anonymous ${AFTER_CLEAR_MS / 1000} s after Clear all within 40 MiB of idle, program process's run 2 peak within 25 MiB of run 1 either way; raster threads < 1 CPU s per run`,
     `ratio run CPU desktop/reference: ${(cd / cr).toFixed(3)} (goal <= 1.05)`,
     `ratio run CPU hidden thumbnails/with: ${(cn / cd).toFixed(3)} (goal >= 0.95)`,
     `ratio desktop/cwebp: ${(c / d).toFixed(3)} (goal >= 0.85)`,

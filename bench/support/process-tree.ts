@@ -23,13 +23,13 @@ function processTree(root: number): number[] {
   return [...parent.keys()].filter(inTree);
 }
 
-/** The first number after `field` in one of each process's /proc files, summed over the processes, in MiB. */
-function sumOver(pids: number[], file: 'status' | 'smaps_rollup', field: RegExp): number {
+/** The first number after each of `fields` in one of each process's /proc files, summed over the fields and the processes, in MiB. */
+function sumOver(pids: number[], file: 'status' | 'smaps_rollup', ...fields: RegExp[]): number {
   let kib = 0;
   for (const pid of pids) {
     try {
-      const match = field.exec(readFileSync(`/proc/${pid}/${file}`, 'utf8'));
-      kib += match ? Number(match[1]) : 0;
+      const text = readFileSync(`/proc/${pid}/${file}`, 'utf8');
+      for (const field of fields) kib += Number(field.exec(text)?.[1] ?? 0);
     } catch {
       // ended meanwhile
     }
@@ -96,16 +96,16 @@ export function pssByMapping(pid: number): Record<'heap' | 'shared' | 'anonymous
 }
 
 /**
- * The anonymous memory of the process and all it started, in MiB of Pss: heaps, shared memory (counted
- * once across the processes that map it) and other anonymous mappings, without file-backed pages,
- * whose share moves with other programs that map the same libraries.
+ * Anonymous memory in MiB of Pss: every anonymous page, also those inside file mappings (a library's
+ * written data, private copies), and shared memory (memfd, /dev/shm, which the web engine hands between
+ * its processes; Pss counts it once across the processes that map it), without file pages, whose share
+ * moves with other programs that map the same libraries.
  */
-export function treeAnonymousMiB(root: number): number {
-  return processTree(root).reduce((sum, pid) => {
-    const { heap, shared, anonymous } = pssByMapping(pid);
-    return sum + heap + shared + anonymous;
-  }, 0);
-}
+const ANONYMOUS = [/^Pss_Anon:\s+(\d+)/m, /^Pss_Shmem:\s+(\d+)/m];
+/** The anonymous memory (`ANONYMOUS`) of the process and all it started. */
+export const treeAnonymousMiB = (root: number): number => sumOver(processTree(root), 'smaps_rollup', ...ANONYMOUS);
+/** The anonymous memory (`ANONYMOUS`) of the process alone, without what it started. */
+export const processAnonymousMiB = (pid: number): number => sumOver([pid], 'smaps_rollup', ...ANONYMOUS);
 
 /** The process's own share, without what it started. */
 export const processPssMiB = (pid: number): number => sumOver([pid], 'smaps_rollup', PSS);

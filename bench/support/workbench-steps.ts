@@ -1,13 +1,43 @@
 // Steps the desktop benchmarks take in the workbench page, as page code.
 
-/** Run key to the results panel, timed inside the page: resolves with the ms from now to the results. */
+/** The sidebar's Run button. */
+export const RUN_BUTTON = '[data-pane="sidebar"] .run-button';
+
+/** The ways a user starts a run: a click on the Run button, or Ctrl+Enter. */
+export const RUN_WAYS = ['button', 'key'] as const;
+export type RunWay = (typeof RUN_WAYS)[number];
+
+/** What `startRun` needs of a driven page; Puppeteer's and Playwright's pages both have it. */
+export interface UserPage {
+  evaluate(code: string): Promise<unknown>;
+  click(selector: string): Promise<void>;
+  keyboard: { down(key: string): Promise<void>; press(key: string): Promise<void>; up(key: string): Promise<void> };
+}
+
+/** Starts a run as a user does: a real click on the Run button, or Ctrl+Enter with no field focused (a focused field keeps the key). */
+export async function startRun(page: UserPage, way: RunWay): Promise<void> {
+  if (way === 'button') return page.click(RUN_BUTTON);
+  await page.evaluate('document.activeElement?.blur()');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+}
+
+/**
+ * From now to the run's results panel, timed inside the page: resolves with the ms from now until the
+ * results are shown and the Run button is free again. A report shown already is the previous run's: it
+ * counts only after the run has been seen under way (that report gone, or the Run button busy).
+ */
 export const TIMED_RUN = `new Promise((resolve) => {
   const start = performance.now();
+  const shown = () => document.querySelector('[data-pane="rail"] .results-head h3') !== null;
+  const busy = () => document.querySelector('${RUN_BUTTON}')?.disabled === true;
+  let started = !shown();
   const observer = new MutationObserver(() => {
-    const head = document.querySelector('[data-pane="rail"] .results-head h3');
-    if (head) { observer.disconnect(); resolve(performance.now() - start); }
+    if (!shown() || busy()) started = true;
+    else if (started) { observer.disconnect(); resolve(performance.now() - start); }
   });
-  observer.observe(document.body, { childList: true, subtree: true });
+  observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['disabled'] });
 })`;
 
 /** Every rail row in view has its picture, as page code. */
