@@ -21,18 +21,20 @@ declare global {
   interface Window {
     outputRefs: WeakRef<Blob>[];
     collections: number;
-    gc?: () => void;
   }
 }
 
+// The engine's collector, as the page finds it.
+type Collector = { gc?: () => void };
+
 test('the page has the outputs of a run collected once Clear all lets them go', async () => {
   // The program's engine offers the collector; each call the page makes is counted.
-  expect(await page.evaluate(() => typeof window.gc)).toBe('function');
+  expect(await page.evaluate(() => typeof (window as Collector).gc)).toBe('function');
   // Every output the engine's workers answer with, held weakly.
   await page.evaluate(() => {
-    const collect = window.gc!;
+    const collect = (window as Collector).gc!;
     window.collections = 0;
-    window.gc = () => {
+    (window as Collector).gc = () => {
       window.collections += 1;
       collect();
     };
