@@ -78,12 +78,11 @@ function drop(file: File, entry: Entry): void {
 
 function startConversion(file: File, priority: ConversionPriority): Entry {
   const conversion = requestHeicConversion(file, priority);
-  const entry: Entry = { conversion, picture: Promise.resolve(heldAsIs(file)), owned: null, holders: 0, settled: false };
-  entry.picture = conversion.picture.then(
+  const picture = conversion.picture.then(
     (png) => {
+      const held = new Owned(png);
       entry.settled = true;
-      entry.owned = new Owned(png);
-      const held = entry.owned;
+      entry.owned = held;
       if (entry.holders === 0 && entries.get(file) === entry) drop(file, entry);
       return held;
     },
@@ -94,7 +93,8 @@ function startConversion(file: File, priority: ConversionPriority): Entry {
     },
   );
   // Each holder handles the failure; the promise itself must not count as unhandled.
-  entry.picture.catch(NOTHING);
+  picture.catch(NOTHING);
+  const entry: Entry = { conversion, picture, owned: null, holders: 0, settled: false };
   entries.set(file, entry);
   return entry;
 }

@@ -17,14 +17,14 @@ export interface LiveRenderState {
 async function renderOne(job: RenderJob): Promise<RenderOutcome> {
   const held = holdInputPicture(job.file, 'view');
   try {
-    let picture: File | null;
+    let picture: File;
     try {
-      picture = (await held.picture).blob;
+      // Held until the end of this render, so its owner has not let go.
+      picture = (await held.picture).blob!;
     } catch {
       return { ok: false, message: null, unreadableInput: true };
     }
-    // Held until the end of this render, so its owner has not let go.
-    const report = await runBatch([picture!], [job.options]);
+    const report = await runBatch([picture], [job.options]);
     const result = report.results[0];
     if (result) return { ok: true, blob: result.blob, width: result.width, height: result.height };
     return { ok: false, message: report.errors[0]?.message ?? null };
