@@ -1,5 +1,5 @@
 // Sums vitest's JSON report and ctest's JUnit report into one closing line.
-import { readFileSync, existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const dir = process.argv[2];
@@ -20,15 +20,17 @@ if (existsSync(vitest)) {
   console.log('no vitest report');
 }
 
-const ctest = join(dir, 'ctest.xml');
-if (existsSync(ctest)) {
-  const xml = readFileSync(ctest, 'utf8');
+// ctest.xml, and a report of each further pass of the native tests (ctest-*.xml).
+const ctestReports = readdirSync(dir).filter((name) => name === 'ctest.xml' || /^ctest-.*\.xml$/.test(name));
+for (const name of ctestReports) {
+  const xml = readFileSync(join(dir, name), 'utf8');
   for (const m of xml.matchAll(/<testcase\b[^>]*\bstatus="(\w+)"/g)) {
     if (m[1] === 'run') passed += 1;
     else if (m[1] === 'fail') failed += 1;
     else skipped += 1;
   }
-} else if (existsSync(join(dir, '..', 'native'))) {
+}
+if (!ctestReports.includes('ctest.xml') && existsSync(join(dir, '..', 'native'))) {
   failed += 1;
   console.log('no ctest report');
 }

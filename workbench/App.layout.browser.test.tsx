@@ -85,7 +85,10 @@ describe.each(SIZES)('$width x $height ($layout), seven files and a report', ({ 
   test('batch: the compare view fills the free height beside the rail, never more, and shows the whole photo, also after a resize', async () => {
     scroller().scrollTop = 0;
     const after = () => view.container.querySelector('.compare .compare-after');
-    await until(() => isShown(after()), 'the processed photo');
+    // Measured once the picture is settled: the live render landed (it replaces the run's result on
+    // show) and is drawn.
+    const settled = () => view.container.querySelector('[data-pane="canvas"] .rendering-hint:not(.render-error)') === null && isShown(after());
+    await until(settled, 'the processed photo settled');
     // The row ends 14 px above the visible area's bottom (two columns) or above the footer (three panes).
     const bottom = () => (layout === 'two columns' ? box(scroller()).bottom - 14 : box(q('.app-footer')).top - 14);
     const expectFitted = (what: string) => {
@@ -99,10 +102,11 @@ describe.each(SIZES)('$width x $height ($layout), seven files and a report', ({ 
     const railBody = q('[data-pane="rail"] .pane-body');
     expect(railBody.scrollHeight).toBeGreaterThan(railBody.clientHeight);
     await page.viewport(width, height - 100);
-    await until(() => Math.abs(box(q('[data-pane="canvas"]')).bottom - bottom()) < 1, 'the row follows the window');
+    await until(() => Math.abs(box(q('[data-pane="canvas"]')).bottom - bottom()) < 1 && settled(), 'the row follows the window');
     expectFitted('a shorter window');
     await page.viewport(width, height);
-    await until(() => Math.abs(box(q('[data-pane="canvas"]')).bottom - bottom()) < 1, 'the row follows the window back');
+    await until(() => Math.abs(box(q('[data-pane="canvas"]')).bottom - bottom()) < 1 && settled(), 'the row follows the window back');
+    expectFitted('the window as it was');
   });
 
   test('single image: the whole photo is on screen, and neither a tool switch nor a pending render moves it', async () => {

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder of its own under the temporary folder for one test, removed with everything in
-// it when the object goes, even after the test has taken its own permissions away.
+// A fresh folder of its own under the temporary folder (or the folder given) for one test, removed
+// with everything in it when the object goes, even after the test has taken its own permissions away.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -13,8 +13,9 @@ namespace morwick::testing {
 
 class TempFolder {
 public:
-    explicit TempFolder(std::string_view prefix = "morwick-test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    explicit TempFolder(std::string_view prefix = "morwick-test",
+                        const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
+        std::string pattern = (under / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder from " + pattern);
         path_ = pattern;
     }

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <ctime>
@@ -464,10 +466,32 @@ INSTANTIATE_TEST_SUITE_P(
                                    false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The longest text a link made in `folder` holds: below PATH_MAX, and less on some filesystems
+// (XFS holds 1024 bytes).
+std::size_t link_text_limit(const stdfs::path& folder) {
+    const stdfs::path probe = folder / "probe";
+    std::size_t fits = 0;
+    std::size_t refused = PATH_MAX;
+    while (refused - fits > 1) {
+        const std::size_t size = (fits + refused) / 2;
+        if (::symlink(std::string(size, 'x').c_str(), probe.c_str()) == 0) {
+            ::unlink(probe.c_str());
+            fits = size;
+        } else {
+            if (errno != ENAMETOOLONG) throw stdfs::filesystem_error("cannot make a link", probe, std::error_code(errno, std::generic_category()));
+            refused = size;
+        }
+    }
+    return fits;
+}
+
 // The walk the resolution falls back to where the kernel lacks openat2 gives the same answers;
 // where the links stay inside, so does the kernel's own open of the path. However the links nest,
 // one resolution follows 40 at most: each case takes well under a second of processor time.
+// Links name folders by their real paths, so only the links planted here are counted, wherever the
+// temporary folder is.
 TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
+    const stdfs::path real_picked = stdfs::canonical(picked);
     put(outside / "secret.png", "secret");
     put(picked / "sub" / "real.png", "real");
     stdfs::create_symlink(outside / "secret.png", picked / "out.png");
@@ -478,14 +502,16 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
     stdfs::create_symlink("loop2.png", picked / "loop1.png");
     stdfs::create_symlink("loop1.png", picked / "loop2.png");
     // Links outside, each to the one before and the first to the folder; their texts climb far past
-    // the top and come down again, near the most that 4 KB of text can ask to walk.
-    const stdfs::path chain = base / "chain";
+    // the top and come down again, near the most that a link's text can ask to walk.
+    const stdfs::path chain = stdfs::canonical(base) / "chain";
     stdfs::create_directory(chain);
+    const auto target = [&](int k) { return (k == 1 ? real_picked : chain / std::to_string(k - 1)).relative_path().string(); };
+    const std::size_t limit = link_text_limit(chain);
+    const std::size_t longest = std::max(target(1).size(), target(40).size());
+    ASSERT_GT(limit, longest) << "a link made in " << chain << " cannot hold the folder's path";
     std::string up;
-    for (int i = 0; i < 1300; ++i) up += "../";
-    for (int k = 1; k <= 40; ++k)
-        stdfs::create_directory_symlink(up + (k == 1 ? picked : chain / std::to_string(k - 1)).relative_path().string(),
-                                        chain / std::to_string(k));
+    for (std::size_t i = 0; i < (limit - longest) / 3; ++i) up += "../";
+    for (int k = 1; k <= 40; ++k) stdfs::create_directory_symlink(up + target(k), chain / std::to_string(k));
     // `count` links in the folder one after the other, each to the next through the outside chain of
     // `through`, the last to the photo: count * (1 + through) links in all.
     const auto in_a_row = [&](const std::string& name, int count, int through) {
@@ -517,7 +543,7 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
         }
         EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.relative;
         if (!c.kernel_alone_agrees) continue;
-        const UniqueFd plain(::open((picked / c.relative).c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd plain(::open((real_picked / c.relative).c_str(), O_RDONLY | O_CLOEXEC));
         EXPECT_EQ(plain.valid() ? 0 : errno, c.err) << c.relative << " (the kernel alone)";
     }
 }

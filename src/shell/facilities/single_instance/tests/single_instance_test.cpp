@@ -177,6 +177,16 @@ TEST(RuntimeFolder, AnXdgRuntimeDirOthersCouldUseIsPassedOverForTheOwnFolder) {
     ::unsetenv("TMPDIR");
 }
 
+// A folder whose channels' paths fit a socket's address: under the temporary folder, or under /tmp
+// where the temporary folder's path is too long for one.
+TempFolder channel_folder() {
+    const fs::path temp = fs::temp_directory_path();
+    // The folder as made, with the longest channel name these tests give.
+    const std::size_t longest = (temp / "channels-XXXXXX" / "other-siw").native().size();
+    if (longest < sizeof(sockaddr_un::sun_path)) return TempFolder("channels", temp);
+    return TempFolder("channels", "/tmp");
+}
+
 // A listening socket that answers one frame with `answer` (nothing when 0).
 struct FakeInstance {
     int listener = -1;
@@ -187,7 +197,11 @@ struct FakeInstance {
         listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, path.c_str());
+        if (path.native().size() >= sizeof(address.sun_path)) {
+            ADD_FAILURE() << "a socket's address cannot hold " << path;
+            return;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
         EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         EXPECT_EQ(::listen(listener, 1), 0);
         thread = std::thread([this, answer] {
@@ -205,13 +219,13 @@ struct FakeInstance {
         });
     }
     ~FakeInstance() {
-        thread.join();
+        if (thread.joinable()) thread.join();
         ::close(listener);
     }
 };
 
 TEST(SendHandover, DeliversTheFrameAndWaitsForTheAnswer) {
-    TempFolder dir;
+    const TempFolder dir = channel_folder();
     const auto channel = dir.path() / "id-siw";
     const Bytes text = encode_handover_text("/w", {"p", "f.png"});
     {
@@ -227,7 +241,7 @@ TEST(SendHandover, DeliversTheFrameAndWaitsForTheAnswer) {
 }
 
 TEST(SendHandover, GivesUpOnAChannelNobodyListensOn) {
-    TempFolder dir;
+    const TempFolder dir = channel_folder();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(send_handover(dir.path() / "none-siw", encode_frame(kHandoverKind, {}), {150ms, 150ms}).ok());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
