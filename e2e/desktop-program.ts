@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
+import { whereSocketsFit } from '../test-support/socket-path';
 import { WAIT_MS, waitFor } from '../test-support/wait';
 
 export const ROOT = fileURLToPath(new URL('..', import.meta.url));
@@ -100,6 +101,12 @@ export interface LaunchedProgram {
   stop(signal?: NodeJS.Signals): Promise<number | null>;
 }
 
+/**
+ * The program's runtime folder for `home`: where it keeps its instance lock and channel, a socket
+ * whose name ("<identifier>-siw") must fit an address.
+ */
+const runtimeFolder = (home: string) => whereSocketsFit(join(home, 'runtime'), 32);
+
 /** The environment the program gets in `home`: sandboxed XDG folders and the web engine's switches. */
 export function programEnv(home: string, extra: Record<string, string | undefined> = {}): NodeJS.ProcessEnv {
   const env: NodeJS.ProcessEnv = {
@@ -108,7 +115,7 @@ export function programEnv(home: string, extra: Record<string, string | undefine
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_RUNTIME_DIR: join(home, 'runtime'),
+    XDG_RUNTIME_DIR: runtimeFolder(home),
     TMPDIR: home,
     QT_QPA_PLATFORM: 'offscreen',
     QTWEBENGINE_DISABLE_SANDBOX: '1',
@@ -127,7 +134,7 @@ export async function launchProgram(options: ProgramOptions = {}): Promise<Launc
   if (!existsSync(program)) throw new Error(`desktop program not built: ${program}`);
   const ownsHome = options.home === undefined;
   const home = options.home ?? (await mkdtemp(join(tmpdir(), options.prefix ?? 'desktop-home-')));
-  await mkdir(join(home, 'runtime'), { recursive: true, mode: 0o700 });
+  await mkdir(runtimeFolder(home), { recursive: true, mode: 0o700 });
   const x = options.screen === 'xvfb' ? await startX() : undefined;
   const port = options.debugging === false ? undefined : await freePort();
   const env = programEnv(home, {
@@ -164,7 +171,10 @@ export async function launchProgram(options: ProgramOptions = {}): Promise<Launc
       if (alive()) child.kill(signal);
       const { code } = await exited;
       x?.close();
-      if (ownsHome) await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      if (ownsHome) {
+        await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+        await rm(runtimeFolder(home), { recursive: true, force: true });
+      }
       return code;
     },
   };

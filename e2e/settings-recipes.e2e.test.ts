@@ -23,8 +23,10 @@ afterAll(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// English in a locale every machine has: in one it lacks, the web engine takes a file's name for
+// ASCII and drops a file whose path is not (the temporary folder's may not be).
 const start = () =>
-  startProgram({ home, env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en' }, ready: () => document.readyState === 'complete' && document.querySelector('.topbar') !== null });
+  startProgram({ home, env: { LANG: 'C.UTF-8', LANGUAGE: 'en' }, ready: () => document.readyState === 'complete' && document.querySelector('.topbar') !== null });
 
 async function click(page: Page, selector: string, text?: string): Promise<void> {
   await page.waitForFunction(

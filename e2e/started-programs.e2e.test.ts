@@ -22,7 +22,7 @@ function parseEnvironment(text: string, separator: string): Environment {
 
 function environmentOf(pid: number): Environment {
   try {
-    return parseEnvironment(readFileSync(`/proc/${pid}/environ`, 'latin1'), '\0');
+    return parseEnvironment(readFileSync(`/proc/${pid}/environ`, 'utf8'), '\0');
   } catch {
     return new Map();
   }
@@ -101,12 +101,15 @@ interface Started {
 const recorder = (bin: string) => `#!/usr/bin/awk -f
 BEGIN {
   while ((getline line < "/proc/self/status") > 0) if (line ~ /^Sig(Blk|Ign):/) signals = signals line "\\n"
-  system("d=${bin}/started.$PPID; mkdir $d.tmp && cat /proc/$PPID/environ > $d.tmp/environ && cat /proc/$PPID/cmdline > $d.tmp/cmdline && printf '" signals "' > $d.tmp/signals && mv $d.tmp $d")
+  system("d=" ${awkShellWord(bin)} "/started.$PPID; mkdir \\"$d.tmp\\" && cat /proc/$PPID/environ > \\"$d.tmp/environ\\" && cat /proc/$PPID/cmdline > \\"$d.tmp/cmdline\\" && printf '" signals "' > \\"$d.tmp/signals\\" && mv \\"$d.tmp\\" \\"$d\\"")
 }
 `;
 
+/** `text` as one word of a shell command, written as an awk string: the folder may hold spaces or quotes. */
+const awkShellWord = (text: string) => JSON.stringify(`'${text.replaceAll("'", "'\\''")}'`);
+
 async function readStarted(folder: string): Promise<Started> {
-  const environment = parseEnvironment(await readFile(join(folder, 'environ'), 'latin1'), '\0');
+  const environment = parseEnvironment(await readFile(join(folder, 'environ'), 'utf8'), '\0');
   const argument = (await readFile(join(folder, 'cmdline'), 'utf8')).split('\0').slice(3, -1).join('\0');
   const signals = await readFile(join(folder, 'signals'), 'utf8');
   const mask = (name: string) => BigInt('0x' + (new RegExp(`^${name}:\\s*([0-9a-f]+)$`, 'm').exec(signals)?.[1] ?? 'ffffffffffffffff'));

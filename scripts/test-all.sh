@@ -21,7 +21,8 @@ npx vitest run --reporter=default --reporter=json --outputFile.json="$OUT/vitest
 # spaces and letters beyond ASCII, as some machines have it.
 if [ -d build/native ]; then
   (cd build/native && ctest --output-on-failure --output-junit "$OUT/ctest.xml" -j "$(nproc)") || status=1
-  odd_tmp=$(mktemp -d)
+  # The link names the real folder, so the links a test meets are its own and this one.
+  odd_tmp=$(realpath "$(mktemp -d)")
   linked_tmp="$odd_tmp/$(printf 'long%.0s' {1..40}) mit Leerzeichen und Umlauten äöü/tmp"
   mkdir "$odd_tmp/real" "$(dirname "$linked_tmp")"
   ln -s "$odd_tmp/real" "$linked_tmp"

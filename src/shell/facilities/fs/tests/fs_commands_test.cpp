@@ -455,12 +455,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkedFolder{"real_folder_picked_links_through_a_linked_home", home_through_a_link, false},
                       // Through a link at the bottom of a directory 1500 levels deep, several links in a row
                       // (made a level at a time: create_directories gives up well short of that depth).
+                      // Named by real paths, so the links in a row stay short of 40 wherever the
+                      // temporary folder is.
                       LinkedFolder{"real_folder_picked_links_through_a_deep_directory",
                                    [](const stdfs::path& base, const stdfs::path& picked) {
-                                       stdfs::path deep = base / "deep";
+                                       stdfs::path deep = stdfs::canonical(base) / "deep";
                                        stdfs::create_directory(deep);
                                        for (int level = 0; level < 1500; ++level) stdfs::create_directory(deep /= "d");
-                                       stdfs::create_directory_symlink(picked, deep / "picked");
+                                       stdfs::create_directory_symlink(stdfs::canonical(picked), deep / "picked");
                                        return deep / "picked";
                                    },
                                    false, 6}),
