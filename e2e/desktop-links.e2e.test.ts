@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { startProgram, until, type DesktopProgram } from './desktop-program';
+import { shellWord } from '../test-support/shell-word';
 
 let home: string;
 let opened: string;
@@ -17,7 +18,7 @@ beforeAll(async () => {
   const bin = join(home, 'bin');
   mkdirSync(bin);
   opened = join(home, 'opened.txt');
-  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> ${shellWord(opened)}\n`);
   chmodSync(join(bin, 'xdg-open'), 0o755);
   app = await startProgram({ home, screen: 'xvfb', env: { PATH: `${bin}:${process.env.PATH}` }, readyTimeoutMs: 60000 });
 });

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { pageInvoke, startProgram, until, type DesktopProgram } from './desktop-program';
+import { shellWord } from '../test-support/shell-word';
 
 const LINE_START = String.raw`\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} `;
 
@@ -44,7 +45,7 @@ describe('with a log folder in the data home', () => {
     await mkdir(standIn);
     await writeFile(
       join(standIn, 'xdg-open'),
-      `#!/bin/sh\nprintf '%s|' "$@" > "${standIn}/args.tmp" && mv "${standIn}/args.tmp" "${standIn}/args"\n`,
+      `#!/bin/sh\nprintf '%s|' "$@" > ${shellWord(join(standIn, 'args.part'))} && mv ${shellWord(join(standIn, 'args.part'))} ${shellWord(join(standIn, 'args'))}\n`,
     );
     await chmod(join(standIn, 'xdg-open'), 0o755);
     app = await startIn(sandbox, {

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { pageInvoke, programPath, startProgram, until } from './desktop-program';
+import { shellWord } from '../test-support/shell-word';
 
 const ALLOCATOR = ['MALLOC_MMAP_THRESHOLD_', 'MALLOC_TRIM_THRESHOLD_', 'GLIBC_TUNABLES'];
 
@@ -101,12 +102,9 @@ interface Started {
 const recorder = (bin: string) => `#!/usr/bin/awk -f
 BEGIN {
   while ((getline line < "/proc/self/status") > 0) if (line ~ /^Sig(Blk|Ign):/) signals = signals line "\\n"
-  system("d=" ${awkShellWord(bin)} "/started.$PPID; mkdir \\"$d.tmp\\" && cat /proc/$PPID/environ > \\"$d.tmp/environ\\" && cat /proc/$PPID/cmdline > \\"$d.tmp/cmdline\\" && printf '" signals "' > \\"$d.tmp/signals\\" && mv \\"$d.tmp\\" \\"$d\\"")
+  system("d=" ${JSON.stringify(shellWord(bin))} "/started.$PPID; mkdir \\"$d.tmp\\" && cat /proc/$PPID/environ > \\"$d.tmp/environ\\" && cat /proc/$PPID/cmdline > \\"$d.tmp/cmdline\\" && printf '" signals "' > \\"$d.tmp/signals\\" && mv \\"$d.tmp\\" \\"$d\\"")
 }
 `;
-
-/** `text` as one word of a shell command, written as an awk string: the folder may hold spaces or quotes. */
-const awkShellWord = (text: string) => JSON.stringify(`'${text.replaceAll("'", "'\\''")}'`);
 
 async function readStarted(folder: string): Promise<Started> {
   const environment = parseEnvironment(await readFile(join(folder, 'environ'), 'utf8'), '\0');

@@ -17,6 +17,7 @@
 #include "commands/commands.hpp"
 #include "commands/open_log_dir.hpp"
 #include "qz_kit/logging/logging.hpp"
+#include "test_support/stand_in_script.hpp"
 #include "test_support/temp_folder.hpp"
 
 namespace morwick {
@@ -129,8 +130,9 @@ protected:
     void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
     void install_stand_in() {
         const auto script = bin / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (bin / "args.tmp").string() << "\"\nmv \""
-                              << (bin / "args.tmp").string() << "\" \"" << (bin / "args").string() << "\"\n";
+        const std::string part = testing::shell_word((bin / "args.part").string());
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << part << "\nmv " << part << " "
+                              << testing::shell_word((bin / "args").string()) << "\n";
         fs::permissions(script, fs::perms::owner_all);
     }
     std::string stand_in_args() {
@@ -179,16 +181,9 @@ TEST_F(OpenLogDir, NoFileManagerAnswersFalseWithItsErrorLine) {
 }
 
 // Started as from the user's shell whatever the calling thread blocked and the process ignored:
-// the stand-in records its own mask and ignored signals ("SigBlk:\t…", "SigIgn:\t…"). It is an
-// awk script, as a shell clears its mask as it starts.
+// the stand-in records its own mask and ignored signals ("SigBlk:\t…", "SigIgn:\t…").
 TEST_F(OpenLogDir, TheFileManagerStartsWithNoSignalBlockedOrIgnored) {
-    const auto script = bin / "xdg-open";
-    const std::string part = (bin / "args.tmp").string();
-    std::ofstream(script) << "#!/usr/bin/awk -f\nBEGIN {\n"
-                          << "  while ((getline line < \"/proc/self/status\") > 0) if (line ~ /^Sig(Blk|Ign):/) print line > \""
-                          << part << "\"\n  close(\"" << part << "\")\n  system(\"mv '" << part << "' '" << (bin / "args").string()
-                          << "'\")\n}\n";
-    fs::permissions(script, fs::perms::owner_all);
+    testing::write_signal_recorder(bin / "xdg-open", bin / "args");
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
     // The C library's own signals, below SIGRTMIN, which its spawn leaves ignored in the child.
     unsigned long long reserved_by_libc = 0;

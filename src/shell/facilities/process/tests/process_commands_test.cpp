@@ -23,6 +23,7 @@
 #include "own_arguments.hpp"
 #include "process_commands.hpp"
 #include "restart_after_exit.hpp"
+#include "test_support/stand_in_script.hpp"
 #include "test_support/temp_folder.hpp"
 
 using namespace morwick;
@@ -120,7 +121,7 @@ TEST(RestartAfterExit, TheNextProgramStartsOnlyOnceTheCallerHasEnded) {
     const fs::path& dir = temp.path();
     const fs::path marker = dir / "marker";
     const fs::path script = dir / "next.sh";
-    std::ofstream(script) << "#!/bin/sh\necho \"$@\" > \"" << marker.string() << "\"\n";
+    std::ofstream(script) << "#!/bin/sh\necho \"$@\" > " << morwick::testing::shell_word(marker.string()) << "\n";
     fs::permissions(script, fs::perms(0755));
 
     const Caller caller = start_caller([] {}, script.string(), {script.string(), "--a", "b c"});
@@ -344,8 +345,7 @@ TEST(RestartAfterExit, TheWaitingChildClosesDescriptorsAboveALoweredLimit) {
 }
 
 // Whatever the caller ignored or blocked (the web engine ignores SIGPIPE), the next program starts
-// as from the user's shell. It is an awk script that writes its own "SigBlk" and "SigIgn" lines,
-// as a shell would clear its mask as it starts.
+// as from the user's shell.
 TEST(RestartAfterExit, TheNextProgramStartsWithNoSignalIgnoredOrBlocked) {
     struct Case {
         const char* label;
@@ -358,13 +358,9 @@ TEST(RestartAfterExit, TheNextProgramStartsWithNoSignalIgnoredOrBlocked) {
     };
     for (const auto& c : cases) {
         const morwick::testing::TempFolder temp("restart-signals");
-        const fs::path marker = temp / "marker", part = temp / "marker.part";
+        const fs::path marker = temp / "marker";
         const fs::path script = temp / "next.awk";
-        std::ofstream(script) << "#!/usr/bin/awk -f\nBEGIN {\n"
-                              << "  while ((getline line < \"/proc/self/status\") > 0) if (line ~ /^Sig(Blk|Ign):/) print line > \""
-                              << part.string() << "\"\n  close(\"" << part.string() << "\")\n  system(\"mv '" << part.string()
-                              << "' '" << marker.string() << "'\")\n}\n";
-        fs::permissions(script, fs::perms(0755));
+        morwick::testing::write_signal_recorder(script, marker);
         const auto prepare = [&c] {
             struct sigaction ignore{};
             ignore.sa_handler = SIG_IGN;
