@@ -84,6 +84,9 @@ export default defineConfig({
           environment: 'node',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.test.ts'],
           exclude: ['**/*.browser.test.ts', '**/*.dom.test.ts', '**/node_modules/**'],
+          // Beside the other projects, a busy machine has been seen to take 20 s to load a module afresh.
+          testTimeout: 30000,
+          hookTimeout: 60000,
         },
       },
       {
@@ -93,6 +96,7 @@ export default defineConfig({
           environment: 'happy-dom',
           include: ['{engine,kit,workbench,desktop,assets}/**/*.dom.test.{ts,tsx}'],
           testTimeout: 30000,
+          hookTimeout: 60000,
         },
       },
       {

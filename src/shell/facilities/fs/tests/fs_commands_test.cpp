@@ -487,9 +487,19 @@ std::size_t link_text_limit(const stdfs::path& folder) {
     return fits;
 }
 
+// Processor time of `parts` lookups of "..", one a part from a folder's descriptor: the least a walk
+// of that many parts costs, on this machine and under its load now.
+double cpu_of_lookups(const stdfs::path& folder, std::size_t parts) {
+    const UniqueFd at(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::clock_t start = std::clock();
+    for (std::size_t i = 0; i < parts; ++i) const UniqueFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 // The walk the resolution falls back to where the kernel lacks openat2 gives the same answers;
 // where the links stay inside, so does the kernel's own open of the path. However the links nest,
-// one resolution follows 40 at most: each case takes well under a second of processor time.
+// one resolution follows 40 at most, so it walks at most 41 link texts: each case (two
+// resolutions) costs no more than a few times that many lookups.
 // Links name folders by their real paths, so only the links planted here are counted, wherever the
 // temporary folder is.
 TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
@@ -514,6 +524,9 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
     std::string up;
     for (std::size_t i = 0; i < (limit - longest) / 3; ++i) up += "../";
     for (int k = 1; k <= 40; ++k) stdfs::create_directory_symlink(up + target(k), chain / std::to_string(k));
+    const stdfs::path deepest_target = chain / "39";
+    const auto text_parts = up.size() / 3 + static_cast<std::size_t>(std::distance(deepest_target.begin(), deepest_target.end()));
+    const double most = 5 * cpu_of_lookups(chain, 2 * 41 * text_parts);
     // `count` links in the folder one after the other, each to the next through the outside chain of
     // `through`, the last to the photo: count * (1 + through) links in all.
     const auto in_a_row = [&](const std::string& name, int count, int through) {
@@ -543,7 +556,7 @@ TEST_F(FsCommands, TheComponentWalkAgreesWithTheKernel) {
             EXPECT_EQ(err, c.err) << c.relative << (kernel_first ? " (openat2)" : " (walk)");
             EXPECT_EQ(fd.valid(), c.err == 0) << c.relative;
         }
-        EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.relative;
+        EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, most) << c.relative;
         if (!c.kernel_alone_agrees) continue;
         const UniqueFd plain(::open((real_picked / c.relative).c_str(), O_RDONLY | O_CLOEXEC));
         EXPECT_EQ(plain.valid() ? 0 : errno, c.err) << c.relative << " (the kernel alone)";
