@@ -43,10 +43,8 @@ describe('with a log folder in the data home', () => {
     // A file manager stand-in that records what it was asked to open.
     standIn = join(sandbox, 'bin');
     await mkdir(standIn);
-    await writeFile(
-      join(standIn, 'xdg-open'),
-      `#!/bin/sh\nprintf '%s|' "$@" > ${shellWord(join(standIn, 'args.part'))} && mv ${shellWord(join(standIn, 'args.part'))} ${shellWord(join(standIn, 'args'))}\n`,
-    );
+    const part = shellWord(join(standIn, 'args.part'));
+    await writeFile(join(standIn, 'xdg-open'), `#!/bin/sh\nprintf '%s|' "$@" > ${part} && mv ${part} ${shellWord(join(standIn, 'args'))}\n`);
     await chmod(join(standIn, 'xdg-open'), 0o755);
     app = await startIn(sandbox, {
       HOME: join(sandbox, 'home'),
