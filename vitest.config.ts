@@ -6,6 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chromiumTempFolder } from './test-support/socket-path';
 
 // Browser-test command: every tag Debian's exiftool reads from bytes handed over by the page,
 // grouped by family ("EXIF:Orientation" ...).
@@ -66,6 +67,7 @@ const chromium = playwright({
   launchOptions: {
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
+    env: { ...process.env, TMPDIR: chromiumTempFolder() },
   },
 });
 

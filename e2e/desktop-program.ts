@@ -66,7 +66,7 @@ export interface ProgramOptions {
   /** The executable; programPath() by default. */
   program?: string;
   args?: string[];
-  /** Sandbox folder: working directory, HOME and the XDG folders. Made (and removed on stop) when absent. */
+  /** Sandbox folder: working directory, HOME and the XDG folders, made if missing. When absent, a fresh one, removed on stop. */
   home?: string;
   /** Name prefix of the sandbox folder made when `home` is absent. */
   prefix?: string;
@@ -134,6 +134,8 @@ export async function launchProgram(options: ProgramOptions = {}): Promise<Launc
   if (!existsSync(program)) throw new Error(`desktop program not built: ${program}`);
   const ownsHome = options.home === undefined;
   const home = options.home ?? (await mkdtemp(join(tmpdir(), options.prefix ?? 'desktop-home-')));
+  // The program starts in its home, so a home given is made too; its runtime folder may lie elsewhere.
+  await mkdir(home, { recursive: true });
   await mkdir(runtimeFolder(home), { recursive: true, mode: 0o700 });
   const x = options.screen === 'xvfb' ? await startX() : undefined;
   const port = options.debugging === false ? undefined : await freePort();

@@ -1,7 +1,7 @@
 // Runs the desktop program under its own X server, drives its page over the DevTools
-// endpoint and answers its native file dialogs (folder picker, save dialog) with the keyboard,
-// the way a user would.
-import { execFile } from 'node:child_process';
+// endpoint and answers its native file dialogs (folder picker, save dialog) with the keyboard and
+// the clipboard, the way a user would.
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import type { Page } from 'puppeteer-core';
 import { startProgram, until } from './desktop-program';
@@ -13,7 +13,10 @@ export interface Desktop {
   /** The program's sandbox home folder. */
   home: string;
   page: Page;
-  /** Types `folder` into the open picker titled `title` and presses Enter. Each answer waits until the picker has closed. */
+  /**
+   * Pastes `folder` into the open picker titled `title`, checks the picker holds exactly that and presses
+   * Enter. Each answer waits until the picker has closed.
+   */
   answerPicker(title: string, folder: string): Promise<void>;
   /** Presses Enter in the open picker titled `title`, taking what it proposes. */
   acceptPicker(title: string): Promise<void>;
@@ -27,11 +30,37 @@ async function xdotool(display: string, ...args: string[]): Promise<string> {
   return stdout.trim();
 }
 
+interface Offer {
+  /** Whether another window has taken the clipboard over, which ends the offer. */
+  taken(): boolean;
+  end(): void;
+}
+
+/** Puts `text` on the display's clipboard; settles once it is there, offered until another window takes the clipboard. */
+async function offerClipboard(display: string, text: string): Promise<Offer> {
+  const xclip = spawn('xclip', ['-quiet', '-verbose', '-selection', 'clipboard', '-i'], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let said = '';
+  let ended = false;
+  xclip.once('exit', () => (ended = true));
+  xclip.once('error', (error) => {
+    ended = true;
+    said += error.message;
+  });
+  for (const stream of [xclip.stdout, xclip.stderr]) stream.on('data', (chunk: Buffer) => (said += chunk.toString()));
+  xclip.stdin.end(text);
+  await until(async () => said.includes('Waiting for selection requests'), 'xclip to own the clipboard', undefined, () => !ended);
+  return { taken: () => ended, end: () => void xclip.kill() };
+}
+
 /** Starts the program with a fresh home folder and waits until its page has loaded. */
 export async function startDesktop(): Promise<Desktop> {
   const program = await startProgram({
     screen: 'xvfb',
-    env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en' },
+    // English in a locale every machine has.
+    env: { LANG: 'C.UTF-8', LANGUAGE: 'en' },
     ready: () => document.readyState === 'complete' && '__MORWICK__' in window,
   });
   const display = program.display!;
@@ -49,10 +78,20 @@ export async function startDesktop(): Promise<Desktop> {
     display,
     home: program.home,
     page: program.page,
+    // Typing loses letters beyond ASCII that follow one another (each is typed through a key remapped
+    // for it), so the answer is pasted. Copying it back takes the clipboard from the offer, which also
+    // shows that the picker has handled the paste before it.
     async answerPicker(title, folder) {
       const id = await focusPicker(title);
-      await xdotool(display, 'key', '--clearmodifiers', 'ctrl+a');
-      await xdotool(display, 'type', '--delay', '15', folder);
+      const offer = await offerClipboard(display, folder);
+      try {
+        await xdotool(display, 'key', '--clearmodifiers', 'ctrl+a', 'ctrl+v', 'ctrl+a', 'ctrl+c');
+        await until(async () => offer.taken(), `the picker "${title}" to copy back its answer`);
+      } finally {
+        offer.end();
+      }
+      const held = await run('xclip', ['-o', '-selection', 'clipboard'], { env: { ...process.env, DISPLAY: display }, timeout: 30000 });
+      if (held.stdout !== folder) throw new Error(`the picker "${title}" holds ${JSON.stringify(held.stdout)}, not ${JSON.stringify(folder)}`);
       await xdotool(display, 'key', 'Return');
       await closed(id);
     },

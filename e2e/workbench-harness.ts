@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright';
 import { build } from 'vite';
 import { afterAll, beforeAll } from 'vitest';
-import { socketsFitIn } from '../test-support/socket-path';
+import { chromiumTempFolder } from '../test-support/socket-path';
 
 const ROOT = fileURLToPath(new URL('..', import.meta.url));
 
@@ -81,9 +81,7 @@ export function launchChromium(): Promise<Browser> {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    // Chromium makes its one-instance socket ("org.chromium.Chromium.XXXXXX/SingletonSocket") in its
-    // temporary folder and will not start where that name does not fit.
-    env: { ...process.env, TMPDIR: socketsFitIn(tmpdir(), 44) ? tmpdir() : '/tmp' },
+    env: { ...process.env, TMPDIR: chromiumTempFolder() },
   });
 }
 

@@ -10,7 +10,7 @@ APT_PACKAGES=(
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libxcb1-dev
   libbrotli-dev libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   # running the window headless and under X
-  xvfb xauth xdotool x11-utils openbox libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
+  xvfb xauth xdotool xclip x11-utils openbox libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
   # browser tests and fixtures
   chromium imagemagick libimage-exiftool-perl libheif-examples webp
   # update tests and benchmark: test certificates and signatures, the reference download

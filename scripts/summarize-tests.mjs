@@ -7,21 +7,32 @@ let passed = 0;
 let failed = 0;
 let skipped = 0;
 
-const vitest = join(dir, 'vitest.json');
-if (existsSync(vitest)) {
-  const r = JSON.parse(readFileSync(vitest, 'utf8'));
+// A runner's report (BASE.EXT), and one of each further pass of it (BASE-*.EXT).
+const reports = (base, ext) => readdirSync(dir).filter((name) => name === `${base}.${ext}` || (name.startsWith(`${base}-`) && name.endsWith(`.${ext}`)));
+
+const vitestReports = reports('vitest', 'json');
+for (const name of vitestReports) {
+  const r = JSON.parse(readFileSync(join(dir, name), 'utf8'));
   passed += r.numPassedTests ?? 0;
   failed += r.numFailedTests ?? 0;
   skipped += (r.numPendingTests ?? 0) + (r.numTodoTests ?? 0);
-  // A file that failed to load counts as a failure even though it ran no test.
-  for (const f of r.testResults ?? []) if (f.status === 'failed' && (f.assertionResults ?? []).length === 0) failed += 1;
-} else {
+  // A file that ran no test counts as a failure: it failed to load, or its project (a browser that
+  // did not start) never ran it, which vitest reports as passed.
+  const idle = (r.testResults ?? []).filter((f) => (f.assertionResults ?? []).length === 0);
+  for (const f of idle) console.log(`${name}: ran no test: ${f.name}${f.message ? ` (${f.message.split('\n')[0]})` : ''}`);
+  failed += idle.length;
+  // An error outside any test (an unhandled one) fails the run even where every test passed.
+  if (r.success === false && (r.numFailedTests ?? 0) === 0 && idle.length === 0) {
+    failed += 1;
+    console.log(`${name}: errors outside the tests`);
+  }
+}
+if (!vitestReports.includes('vitest.json')) {
   failed += 1;
   console.log('no vitest report');
 }
 
-// ctest.xml, and a report of each further pass of the native tests (ctest-*.xml).
-const ctestReports = readdirSync(dir).filter((name) => name === 'ctest.xml' || /^ctest-.*\.xml$/.test(name));
+const ctestReports = reports('ctest', 'xml');
 for (const name of ctestReports) {
   const xml = readFileSync(join(dir, name), 'utf8');
   for (const m of xml.matchAll(/<testcase\b[^>]*\bstatus="(\w+)"/g)) {

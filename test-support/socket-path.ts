@@ -2,6 +2,7 @@
 // their sockets in a folder they are given get one where the names fit, however long the temporary
 // folder's path is.
 import { createHash } from 'node:crypto';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 const ADDRESS_BYTES = 107;
@@ -14,3 +15,9 @@ export function whereSocketsFit(wanted: string, longestName: number): string {
   if (socketsFitIn(wanted, longestName)) return wanted;
   return join('/tmp', `sockets-${createHash('sha256').update(wanted).digest('hex').slice(0, 16)}`);
 }
+
+/**
+ * The temporary folder to start Chromium with: it makes its one-instance socket
+ * ("org.chromium.Chromium.XXXXXX/SingletonSocket") there and will not start where that name does not fit.
+ */
+export const chromiumTempFolder = (): string => (socketsFitIn(tmpdir(), 44) ? tmpdir() : '/tmp');
