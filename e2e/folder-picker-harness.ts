@@ -25,10 +25,14 @@ export interface Desktop {
   close(): Promise<void>;
 }
 
-async function xdotool(display: string, ...args: string[]): Promise<string> {
-  const { stdout } = await run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 30000 });
-  return stdout.trim();
+const onDisplay = (display: string): NodeJS.ProcessEnv => ({ ...process.env, DISPLAY: display });
+
+/** What the X tool `name` prints, run on `display`. */
+async function xTool(display: string, name: string, ...args: string[]): Promise<string> {
+  return (await run(name, args, { env: onDisplay(display), timeout: 30000 })).stdout;
 }
+
+const xdotool = async (display: string, ...args: string[]): Promise<string> => (await xTool(display, 'xdotool', ...args)).trim();
 
 interface Offer {
   /** Whether another window has taken the clipboard over, which ends the offer. */
@@ -39,7 +43,7 @@ interface Offer {
 /** Puts `text` on the display's clipboard; settles once it is there, offered until another window takes the clipboard. */
 async function offerClipboard(display: string, text: string): Promise<Offer> {
   const xclip = spawn('xclip', ['-quiet', '-verbose', '-selection', 'clipboard', '-i'], {
-    env: { ...process.env, DISPLAY: display },
+    env: onDisplay(display),
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let said = '';
@@ -90,8 +94,8 @@ export async function startDesktop(): Promise<Desktop> {
       } finally {
         offer.end();
       }
-      const held = await run('xclip', ['-o', '-selection', 'clipboard'], { env: { ...process.env, DISPLAY: display }, timeout: 30000 });
-      if (held.stdout !== folder) throw new Error(`the picker "${title}" holds ${JSON.stringify(held.stdout)}, not ${JSON.stringify(folder)}`);
+      const held = await xTool(display, 'xclip', '-o', '-selection', 'clipboard');
+      if (held !== folder) throw new Error(`the picker "${title}" holds ${JSON.stringify(held)}, not ${JSON.stringify(folder)}`);
       await xdotool(display, 'key', 'Return');
       await closed(id);
     },
